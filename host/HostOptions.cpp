@@ -1,0 +1,1 @@
+// The host's command-line options; filled in with the host program.

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tulvaro {
+
+// Handlers of one event on one object. A registration is known by (owner, name): registering the
+// same pair again keeps the one registration, and removing a pair that is not there does nothing.
+// Owners are held weakly: a registration whose owner is gone is skipped and dropped.
+template <typename... Args> class ListenerList {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    // Returns false when (owner, name) was registered already; the first registration stays.
+    bool add(const std::shared_ptr<void>& owner, std::string name, Handler handler) {
+        if (contains(owner.get(), name))
+            return false;
+        entries_.push_back(Entry{owner, owner.get(), std::move(name), std::move(handler), nextSerial_++});
+        return true;
+    }
+
+    bool remove(const void* owner, std::string_view name) {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.ownerKey == owner && e.name == name; });
+        if (it == entries_.end())
+            return false;
+        entries_.erase(it);
+        return true;
+    }
+
+    bool contains(const void* owner, std::string_view name) const {
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.ownerKey == owner && e.name == name; });
+    }
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    void clear() { entries_.clear(); }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : entries_)
+            out.push_back(e.name);
+        return out;
+    }
+
+    // Runs the handlers registered now, in the order of registration. A handler may add or remove
+    // registrations: one removed before its turn does not run, one added during the dispatch waits
+    // for the next one.
+    void dispatch(Args... args) {
+        std::vector<Entry> snapshot = entries_;
+        for (const auto& entry : snapshot) {
+            if (!stillRegistered(entry.serial))
+                continue;
+            auto owner = entry.owner.lock();
+            if (!owner) {
+                dropSerial(entry.serial);
+                continue;
+            }
+            entry.handler(args...);
+        }
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<void> owner;
+        const void* ownerKey = nullptr;
+        std::string name;
+        Handler handler;
+        std::uint64_t serial = 0;
+    };
+
+    bool stillRegistered(std::uint64_t serial) const {
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.serial == serial; });
+    }
+    void dropSerial(std::uint64_t serial) {
+        std::erase_if(entries_, [&](const Entry& e) { return e.serial == serial; });
+    }
+
+    std::vector<Entry> entries_;
+    std::uint64_t nextSerial_ = 1;
+};
+
+} // namespace tulvaro

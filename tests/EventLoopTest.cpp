@@ -1,0 +1,87 @@
+#include "runtime/EventLoop.h"
+#include "runtime/ListenerList.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace tulvaro;
+using namespace std::chrono_literals;
+
+TEST(EventLoop, PostedTasksRunInOrderIncludingThoseTheyPost) {
+    EventLoop loop;
+    std::string order;
+    loop.post([&] {
+        order += 'a';
+        loop.post([&] { order += 'c'; });
+    });
+    loop.post([&] { order += 'b'; });
+    EXPECT_EQ(loop.deliverPosted(), 3u);
+    EXPECT_EQ(order, "abc");
+    EXPECT_FALSE(loop.hasPosted());
+}
+
+TEST(EventLoop, TimersFireOnceAndCancelledOnesNever) {
+    EventLoop loop;
+    int fired = 0;
+    loop.addTimer(0ms, [&] { ++fired; });
+    auto cancelled = loop.addTimer(0ms, [&] { fired += 100; });
+    loop.cancelTimer(cancelled);
+    loop.cancelTimer(9999);
+    EXPECT_TRUE(loop.pollOnce(50ms));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(loop.pollOnce(0ms));
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(EventLoop, WatchedPipeReportsReadable) {
+    EventLoop loop;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    bool readable = false;
+    loop.watchFd(fds[0], true, false, [&](int, bool r, bool) { readable = r; });
+    EXPECT_FALSE(loop.pollOnce(0ms));
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    EXPECT_TRUE(loop.pollOnce(100ms));
+    EXPECT_TRUE(readable);
+    loop.unwatchFd(fds[0]);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(ListenerList, IdentityIsOwnerAndName) {
+    ListenerList<int> list;
+    auto owner = std::make_shared<int>(0);
+    auto other = std::make_shared<int>(0);
+    int calls = 0;
+    EXPECT_TRUE(list.add(owner, "onTap", [&](int) { ++calls; }));
+    EXPECT_FALSE(list.add(owner, "onTap", [&](int) { calls += 100; }));
+    EXPECT_TRUE(list.add(other, "onTap", [&](int) { ++calls; }));
+    EXPECT_FALSE(list.remove(owner.get(), "missing"));
+    list.dispatch(1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(list.remove(owner.get(), "onTap"));
+    list.dispatch(1);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(ListenerList, RemovedDuringDispatchDoesNotRunAndDeadOwnersDrop) {
+    ListenerList<> list;
+    auto a = std::make_shared<int>(0);
+    auto b = std::make_shared<int>(0);
+    std::string order;
+    list.add(a, "first", [&] {
+        order += '1';
+        list.remove(b.get(), "second");
+        list.add(a, "third", [&] { order += '3'; });
+    });
+    list.add(b, "second", [&] { order += '2'; });
+    list.dispatch();
+    EXPECT_EQ(order, "1");
+    {
+        auto gone = std::make_shared<int>(0);
+        list.add(gone, "ghost", [&] { order += 'g'; });
+    }
+    list.dispatch();
+    EXPECT_EQ(order, "113");
+    EXPECT_EQ(list.size(), 2u);
+}
