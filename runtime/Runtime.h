@@ -1,0 +1,56 @@
+#pragma once
+
+#include "runtime/Application.h"
+#include "runtime/ClassRegistry.h"
+#include "runtime/EventLoop.h"
+#include "runtime/SoundMixer.h"
+#include "runtime/Stage.h"
+
+#include <memory>
+
+namespace tulvaro {
+
+// The platform the app runs on: one thread, one loop, one stage. Frame scripts and handlers
+// reach it through Runtime::current(), as platform code reaches its device.
+class Runtime {
+public:
+    struct Settings {
+        // Answer to storage permission requests.
+        bool grantStoragePermission = true;
+    };
+
+    Runtime();
+    explicit Runtime(Settings settings);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // The runtime now running; there is one at a time.
+    static Runtime& current();
+    static bool exists();
+
+    const Settings& settings() const { return settings_; }
+    EventLoop& loop() { return loop_; }
+    Stage& stage() { return *stage_; }
+    Application& application() { return application_; }
+    SoundMixer& sounds() { return sounds_; }
+    ClassRegistry& classes() { return classes_; }
+
+    // One frame of the frame clock.
+    void tick();
+    // Runs what the sockets and timers have ready (waiting at most maxWait), then delivers the
+    // events that came in.
+    void pump(EventLoop::Clock::duration maxWait);
+    // A load, probe or download is under way, or an event waits for delivery.
+    bool busy() const;
+
+private:
+    Settings settings_;
+    EventLoop loop_;
+    std::shared_ptr<Stage> stage_;
+    Application application_;
+    SoundMixer sounds_;
+    ClassRegistry classes_;
+};
+
+} // namespace tulvaro
