@@ -1,0 +1,306 @@
+#include "host/HostProgram.h"
+
+#include "host/DisplayPrinter.h"
+#include "host/HostSetup.h"
+#include "host/ObjectPath.h"
+#include "runtime/Application.h"
+#include "runtime/Runtime.h"
+#include "runtime/Trace.h"
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+namespace tulvaro::host {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto waitLimit = 30s;
+
+std::string trimmed(const std::string& text) {
+    auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    auto end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+// A "#" at the start of a line or after white space starts a comment.
+std::string withoutComment(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+            return line.substr(0, i);
+    }
+    return line;
+}
+
+bool parseCount(const std::string& text, long& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+} // namespace
+
+HostProgram::HostProgram(HostOptions options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {}
+
+HostProgram::~HostProgram() {
+    runtime_.reset();
+    Trace::setSink({});
+}
+
+bool HostProgram::exited() const { return runtime_->application().exitRequested(); }
+
+void HostProgram::deliver() { runtime_->pump(Clock::duration::zero()); }
+
+bool HostProgram::start() {
+    if (options_.trace) {
+        Trace::setSink([this](std::string_view line) { out_ << "* " << line << '\n'; });
+    }
+    std::string error;
+    runtime_ = makeRuntime(options_, error);
+    if (!runtime_) {
+        err_ << "tulvaro: " << error << '\n';
+        return false;
+    }
+    if (!startApp(*runtime_, error)) {
+        err_ << "tulvaro: " << error << '\n';
+        return false;
+    }
+    // The device activates the app once it is on screen.
+    runtime_->loop().post([runtime = runtime_.get()] { runtime->application().dispatchActivate(); });
+    deliver();
+    return true;
+}
+
+int HostProgram::run() {
+    if (!start())
+        return 1;
+    return options_.scriptPath ? runScript() : runInteractive();
+}
+
+HostProgram::CommandResult HostProgram::runFrames(long count) {
+    for (long i = 0; i < count && !exited(); ++i) {
+        deliver();
+        if (exited())
+            break;
+        runtime_->tick();
+    }
+    if (!exited())
+        deliver();
+    return {};
+}
+
+HostProgram::CommandResult HostProgram::waitUntilIdle() {
+    auto deadline = Clock::now() + waitLimit;
+    deliver();
+    while (runtime_->busy() && !exited()) {
+        if (Clock::now() > deadline)
+            return {false, "wait: still busy after 30 s (a load, probe or download did not end)"};
+        runtime_->tick();
+        // The network needs wall time; frames do not.
+        runtime_->pump(2ms);
+    }
+    return {};
+}
+
+HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
+    std::string line = trimmed(withoutComment(rawLine));
+    if (line.empty())
+        return {};
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string rest = trimmed(line.substr(command.size()));
+    Stage& stage = runtime_->stage();
+
+    if (command == "frames") {
+        long count = 0;
+        if (!parseCount(rest, count))
+            return {false, "frames needs a whole number, not '" + rest + "'"};
+        return runFrames(count);
+    }
+    if (command == "wait") {
+        if (!rest.empty())
+            return {false, "wait takes no argument"};
+        return waitUntilIdle();
+    }
+    if (command == "tap") {
+        DisplayObject* target = &stage;
+        if (!rest.empty()) {
+            auto match = findByPath(stage, rest);
+            if (!match.object)
+                return {false, "tap: " + match.error};
+            target = match.object;
+        }
+        stage.tap(target);
+        return {};
+    }
+    if (command == "swipe") {
+        SwipeEvent event;
+        if (rest == "up")
+            event.offsetY = -1;
+        else if (rest == "down")
+            event.offsetY = 1;
+        else if (rest == "left")
+            event.offsetX = -1;
+        else if (rest == "right")
+            event.offsetX = 1;
+        else
+            return {false, "swipe needs up, down, left or right, not '" + rest + "'"};
+        stage.swipe(stage.swipeReceiverAtTop(), event);
+        return {};
+    }
+    if (command == "key") {
+        long code = 0;
+        if (rest == "back")
+            code = Keyboard::Back;
+        else if (!parseCount(rest, code))
+            return {false, "key needs 'back' or a key code, not '" + rest + "'"};
+        runtime_->application().dispatchKeyDown(static_cast<int>(code));
+        return {};
+    }
+    if (command == "activate" || command == "deactivate") {
+        if (!rest.empty())
+            return {false, command + " takes no argument"};
+        if (command == "activate")
+            runtime_->application().dispatchActivate();
+        else
+            runtime_->application().dispatchDeactivate();
+        return {};
+    }
+    if (command == "echo") {
+        out_ << rest << '\n';
+        return {};
+    }
+    if (command == "show") {
+        if (!rest.empty())
+            return {false, "show takes no argument"};
+        out_ << printDisplayTree(stage);
+        return {};
+    }
+    return {false, "unknown command '" + command + "'"};
+}
+
+int HostProgram::runScript() {
+    std::ifstream script(*options_.scriptPath);
+    if (!script) {
+        err_ << "tulvaro: cannot read script " << *options_.scriptPath << '\n';
+        return 1;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        auto result = execute(line);
+        out_.flush();
+        if (!result.ok) {
+            err_ << *options_.scriptPath << ":" << number << ": " << result.error << '\n';
+            return 1;
+        }
+        if (exited())
+            return 0;
+    }
+    return 0;
+}
+
+int HostProgram::runInteractive() {
+    const auto framePeriod = std::chrono::duration_cast<Clock::duration>(1s) / options_.framesPerSecond;
+    auto& loop = runtime_->loop();
+    std::string partial;
+    loop.watchFd(STDIN_FILENO, true, false, [&](int fd, bool, bool) {
+        char buffer[4096];
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                inputClosed_ = true;
+                loop.unwatchFd(fd);
+            }
+            return;
+        }
+        partial.append(buffer, static_cast<std::size_t>(got));
+        for (auto newline = partial.find('\n'); newline != std::string::npos; newline = partial.find('\n')) {
+            pendingInput_.push_back(partial.substr(0, newline));
+            partial.erase(0, newline + 1);
+        }
+    });
+    auto prompt = [&] { out_ << printDisplayTree(runtime_->stage()) << "> " << std::flush; };
+    prompt();
+
+    auto nextTick = Clock::now() + framePeriod;
+    // A command's frames and waits run on the same real-time clock as the idle screen.
+    long framesToRun = 0;
+    bool waiting = false;
+    auto waitDeadline = Clock::now();
+    while (!exited()) {
+        auto now = Clock::now();
+        if (now < nextTick) {
+            runtime_->pump(nextTick - now);
+        } else {
+            runtime_->tick();
+            nextTick += framePeriod;
+            if (nextTick < now)
+                nextTick = now + framePeriod; // fell behind: do not race to catch up
+            if (framesToRun > 0 && --framesToRun == 0)
+                prompt();
+        }
+        if (exited())
+            break;
+        if (waiting && (!runtime_->busy() || Clock::now() > waitDeadline)) {
+            if (runtime_->busy())
+                out_ << "error: wait: still busy after 30 s\n";
+            waiting = false;
+            prompt();
+        }
+        if (framesToRun > 0 || waiting)
+            continue;
+        if (!pendingInput_.empty()) {
+            std::string line = pendingInput_.front();
+            pendingInput_.pop_front();
+            std::istringstream words(trimmed(withoutComment(line)));
+            std::string command, argument, extra;
+            words >> command >> argument >> extra;
+            long count = 0;
+            if (command == "frames" && extra.empty() && parseCount(argument, count) && count > 0) {
+                framesToRun = count;
+            } else if (command == "wait" && argument.empty()) {
+                waiting = true;
+                waitDeadline = Clock::now() + waitLimit;
+            } else {
+                auto result = execute(line);
+                if (!result.ok)
+                    out_ << "error: " << result.error << '\n';
+                if (!exited())
+                    prompt();
+            }
+        } else if (inputClosed_) {
+            break;
+        }
+    }
+    loop.unwatchFd(STDIN_FILENO);
+    out_ << '\n';
+    return 0;
+}
+
+int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    auto parsed = parseHostOptions(args);
+    if (!parsed.error.empty()) {
+        err << "tulvaro: " << parsed.error << '\n' << hostUsage();
+        return 2;
+    }
+    if (parsed.options.help) {
+        out << hostUsage();
+        return 0;
+    }
+    HostProgram program(parsed.options, out, err);
+    return program.run();
+}
+
+} // namespace tulvaro::host

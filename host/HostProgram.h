@@ -1,0 +1,54 @@
+#pragma once
+
+#include "host/HostOptions.h"
+
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tulvaro {
+class Runtime;
+}
+
+namespace tulvaro::host {
+
+// The desktop host: it stands in for the device, starts the launcher movie on the runtime and
+// drives it, from a script (deterministic clock: no waiting between frames) or interactively
+// (real-time clock, commands from standard input, the screen printed after each).
+class HostProgram {
+public:
+    HostProgram(HostOptions options, std::ostream& out, std::ostream& err);
+    ~HostProgram();
+
+    // The exit status: 0 at the end of the script, at end of input or when the app exits.
+    int run();
+
+private:
+    struct CommandResult {
+        bool ok = true;
+        std::string error;
+    };
+
+    bool start();
+    int runScript();
+    int runInteractive();
+    CommandResult execute(const std::string& line);
+    CommandResult runFrames(long count);
+    CommandResult waitUntilIdle();
+    bool exited() const;
+    void deliver();
+
+    HostOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::unique_ptr<Runtime> runtime_;
+    std::deque<std::string> pendingInput_;
+    bool inputClosed_ = false;
+};
+
+// Runs the host as main() does, with the arguments after the program name.
+int runHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+} // namespace tulvaro::host
