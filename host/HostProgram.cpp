@@ -56,9 +56,13 @@ HostProgram::~HostProgram() {
     Trace::setSink({});
 }
 
-bool HostProgram::exited() const { return runtime_->application().exitRequested(); }
+bool HostProgram::exited() const {
+    return runtime_->application().exitRequested();
+}
 
-void HostProgram::deliver() { runtime_->pump(Clock::duration::zero()); }
+void HostProgram::deliver() {
+    runtime_->pump(Clock::duration::zero());
+}
 
 bool HostProgram::start() {
     if (options_.trace) {

@@ -1,0 +1,14 @@
+#include "shell/AppClasses.h"
+
+#include "runtime/ClassRegistry.h"
+#include "shell/Launcher.h"
+#include "shell/Menu.h"
+
+namespace tulvaro {
+
+void registerAppClasses(ClassRegistry& classes) {
+    classes.define("Start", [] { return DisplayObject::make<Launcher>(); });
+    classes.define("index", [] { return DisplayObject::make<Menu>(); });
+}
+
+} // namespace tulvaro

@@ -1,0 +1,9 @@
+#include "shell/AppStorage.h"
+
+namespace tulvaro {
+
+std::string appStorageDirectory() {
+    return "/data/data/tulvaro/files";
+}
+
+} // namespace tulvaro

@@ -1,0 +1,45 @@
+#include "shell/Launcher.h"
+
+#include "runtime/Application.h"
+#include "runtime/Runtime.h"
+#include "shell/ShellArt.h"
+
+namespace tulvaro {
+
+Launcher::Launcher() : MovieClip("Start", art::launcherFrames) {
+    place("splash", 2, art::launcherFrames - 1, [] {
+        return DisplayObject::make<MovieClip>(std::string(art::launcherSplashClass),
+                                              art::launcherSplashFrames);
+    });
+    addFrameScript(1, [this] { frame1(); });
+    addFrameScript(art::launcherLoadFrame, [this] { frame95(); });
+}
+
+void Launcher::frame1() {
+    // The application object holds these weakly: they do not keep the launcher alive.
+    auto& app = Runtime::current().application();
+    auto self = shared_from_this();
+    app.activate().add(self, "handleActivate", [this] { handleActivate(); });
+    app.keyDown().add(self, "handleKeys", [this](const KeyEvent& event) { handleKeys(event); });
+}
+
+void Launcher::handleActivate() {
+    Runtime::current().application().setIdleMode(IdleMode::KeepAwake);
+}
+
+void Launcher::handleKeys(const KeyEvent& event) {
+    if (event.keyCode == Keyboard::Back)
+        Runtime::current().application().exit();
+}
+
+void Launcher::frame95() {
+    stop();
+    myLoader_ = DisplayObject::make<Loader>();
+    myLoader_->setName("myLoader");
+    url_ = URLRequest{std::string(art::menuFile)};
+    myLoader_->load(url_);
+    // On top of what this frame shows, at once; the menu appears in it when it has loaded.
+    addChild(myLoader_);
+}
+
+} // namespace tulvaro

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "runtime/MovieClip.h"
+#include "runtime/PermissionFile.h"
+
+#include <array>
+#include <memory>
+
+namespace tulvaro {
+
+struct Section;
+
+// The menu movie `index`: the five section buttons, each section's span of frames with its
+// pager, and the storage permission request that every tap makes once it is armed.
+class Menu : public MovieClip {
+  public:
+    Menu();
+
+    void Permissions();
+    void onStage();
+    void onClick(const TapEvent& event);
+    void onPerm(PermissionStatus status);
+
+    void gotoAqsaa(const TapEvent& event);
+    void gotoPersons(const TapEvent& event);
+    void gotoCity(const TapEvent& event);
+    void gotoHistory(const TapEvent& event);
+    void gotoAthaar(const TapEvent& event);
+
+    const std::shared_ptr<MovieClip>& button(std::size_t section) const { return buttons_[section]; }
+    const std::shared_ptr<PermissionFile>& F() const { return F_; }
+
+  private:
+    void gotoSection(std::size_t section);
+    // Gives the four buttons other than the shown section's their handlers and takes the shown
+    // section's away.
+    void wire(std::size_t shown);
+
+    std::array<std::shared_ptr<MovieClip>, 5> buttons_;
+    std::shared_ptr<MovieClip> aa_;
+    std::shared_ptr<MovieClip> ww_;
+    std::shared_ptr<PermissionFile> F_;
+};
+
+} // namespace tulvaro

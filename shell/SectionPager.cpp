@@ -1,0 +1,59 @@
+#include "shell/SectionPager.h"
+
+#include "catalogue/Section.h"
+#include "runtime/Runtime.h"
+#include "runtime/TouchInput.h"
+#include "shell/ShellArt.h"
+
+#include <stdexcept>
+
+namespace tulvaro {
+
+SectionPager::SectionPager(std::string className, const Section& section)
+    : MovieClip(std::move(className), 1) {
+    place(
+        "aa", 1, 1, [] { return DisplayObject::make<MovieClip>(std::string(art::swipeAreaClass), 1); },
+        [this](const auto& object) { aa_ = std::static_pointer_cast<MovieClip>(object); });
+    place(
+        "bb", 1, 1, [&section] { return DisplayObject::make<PageStrip>(section); },
+        [this](const auto& object) { bb_ = std::static_pointer_cast<MovieClip>(object); });
+    addFrameScript(1, [this] { frame1(); });
+}
+
+void SectionPager::frame1() {
+    TouchInput::setGestureMode();
+    // Held once however often this frame runs.
+    aa_->swipes().add(shared_from_this(), "swipe", [this](const SwipeEvent& event) { swipe(event); });
+}
+
+void SectionPager::swipe(const SwipeEvent& event) {
+    if (event.offsetY == 1)
+        slideDown();
+    else if (event.offsetY == -1)
+        slideUp();
+}
+
+void SectionPager::slideDown() {
+    bb_->prevFrame();
+}
+
+void SectionPager::slideUp() {
+    bb_->nextFrame();
+}
+
+PageStrip::PageStrip(const Section& section)
+    : MovieClip(std::string(art::pageStripClass), static_cast<int>(section.pages.size())) {
+    holdOnEveryFrame();
+    for (std::size_t p = 0; p < section.pages.size(); ++p) {
+        int frame = static_cast<int>(p) + 1;
+        std::string className(section.pages[p].className);
+        place("", frame, frame, [className] {
+            auto page = Runtime::current().classes().create(className);
+            if (!page)
+                throw std::logic_error("page class " + className + " is not in the app");
+            return page;
+        });
+    }
+}
+
+} // namespace tulvaro
