@@ -39,7 +39,7 @@ std::uint32_t readU32(const std::uint8_t* p) {
 // costs no memory, and stops one byte past the declared length: that byte is how an overlong body
 // shows itself without being inflated further.
 class BoundedOutput {
-  public:
+public:
     BoundedOutput(std::size_t expected, std::size_t compressedSize) : limit_(expected + 1) {
         buffer_.resize(std::min(limit_, std::max<std::size_t>(compressedSize * 4, 64 * 1024)));
     }
@@ -60,7 +60,7 @@ class BoundedOutput {
         return std::move(buffer_);
     }
 
-  private:
+private:
     std::size_t limit_;
     Bytes buffer_;
 };
@@ -166,14 +166,14 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
 // Reads the rectangle, rate, frame count and tags of an uncompressed body. Offsets in messages
 // are those of the uncompressed file.
 class BodyParser {
-  public:
+public:
     BodyParser(ByteSpan body, MovieDefinition& movie) : body_(body), movie_(movie) {}
 
     bool parse(std::string& error) {
         return readFrameSize(error) && readRateAndCount(error) && readTags(error);
     }
 
-  private:
+private:
     std::size_t offset(std::size_t bodyPosition) const { return kHeaderSize + bodyPosition; }
 
     bool readFrameSize(std::string& error) {
