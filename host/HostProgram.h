@@ -18,14 +18,14 @@ namespace tulvaro::host {
 // drives it, from a script (deterministic clock: no waiting between frames) or interactively
 // (real-time clock, commands from standard input, the screen printed after each).
 class HostProgram {
-  public:
+public:
     HostProgram(HostOptions options, std::ostream& out, std::ostream& err);
     ~HostProgram();
 
     // The exit status: 0 at the end of the script, at end of input or when the app exits.
     int run();
 
-  private:
+private:
     struct CommandResult {
         bool ok = true;
         std::string error;

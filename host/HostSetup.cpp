@@ -1,13 +1,51 @@
 #include "host/HostSetup.h"
 
+#include "page/ContentSettings.h"
+#include "runtime/DeviceFileSystem.h"
 #include "runtime/Runtime.h"
+#include "shell/AppClasses.h"
+
+#include <stdexcept>
 
 namespace tulvaro::host {
 
-std::unique_ptr<Runtime> makeRuntime(const HostOptions& options, std::string&) {
+std::unique_ptr<Runtime> makeRuntime(const HostOptions& options, std::string& error) {
     Runtime::Settings settings;
+    settings.deviceRoot = options.deviceRoot ? std::filesystem::path(*options.deviceRoot)
+                                             : DeviceFileSystem::defaultDeviceRoot();
+    settings.packageFolder = options.packageDir ? std::filesystem::path(*options.packageDir)
+                                                : std::filesystem::path(TULVARO_PACKAGE_DIR);
+    if (options.userDirectory)
+        settings.userDirectory = *options.userDirectory;
     settings.grantStoragePermission = !options.denyPermission;
-    return std::make_unique<Runtime>(settings);
+    settings.httpIdleTimeout = std::chrono::seconds(options.httpIdleTimeoutSeconds);
+    // For tests only: another content server, probe and digest manifest than the build's.
+    ContentSettings::restoreBuildSettings();
+    if (options.contentBase || options.probe || options.digestsFile) {
+        ContentSettings content = ContentSettings::current();
+        if (options.contentBase) {
+            content.contentBaseAddress = *options.contentBase;
+            while (!content.contentBaseAddress.empty() && content.contentBaseAddress.back() == '/')
+                content.contentBaseAddress.pop_back();
+        }
+        if (options.probe)
+            content.probeAddress = *options.probe;
+        if (options.digestsFile) {
+            auto digests = DigestManifest::load(*options.digestsFile, error);
+            if (!digests)
+                return nullptr;
+            content.digests = std::move(*digests);
+        }
+        ContentSettings::override(std::move(content));
+    }
+    try {
+        auto runtime = std::make_unique<Runtime>(settings);
+        registerAppClasses(runtime->classes());
+        return runtime;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return nullptr;
+    }
 }
 
 bool startApp(Runtime& runtime, std::string& error) {

@@ -21,6 +21,7 @@ struct MoviePaths {
     }
 };
 
-MoviePaths moviePaths(std::string_view contentBaseAddress, std::string_view folder, std::string_view fileName);
+MoviePaths moviePaths(std::string_view contentBaseAddress, std::string_view folder,
+                      std::string_view fileName);
 
 } // namespace tulvaro

@@ -8,6 +8,8 @@ namespace tulvaro {
 // under one file name.
 enum class Quality { High, Low };
 
-constexpr std::string_view qualityName(Quality quality) { return quality == Quality::High ? "High" : "Low"; }
+constexpr std::string_view qualityName(Quality quality) {
+    return quality == Quality::High ? "High" : "Low";
+}
 
 } // namespace tulvaro

@@ -1,5 +1,6 @@
 #include "shell/AppClasses.h"
 
+#include "page/PageClasses.h"
 #include "runtime/ClassRegistry.h"
 #include "shell/Launcher.h"
 #include "shell/Menu.h"
@@ -9,6 +10,7 @@ namespace tulvaro {
 void registerAppClasses(ClassRegistry& classes) {
     classes.define("Start", [] { return DisplayObject::make<Launcher>(); });
     classes.define("index", [] { return DisplayObject::make<Menu>(); });
+    registerPageClasses(classes);
 }
 
 } // namespace tulvaro

@@ -11,7 +11,7 @@ struct KeyEvent;
 // is active, exits on the hardware back key from whatever is shown, plays its drawn frames and
 // on its last one loads the menu movie and shows it inside itself.
 class Launcher : public MovieClip {
-  public:
+public:
     Launcher();
 
     void handleActivate();
@@ -19,7 +19,7 @@ class Launcher : public MovieClip {
 
     const std::shared_ptr<Loader>& myLoader() const { return myLoader_; }
 
-  private:
+private:
     void frame1();
     void frame95();
 

@@ -1,6 +1,7 @@
 #include "shell/Menu.h"
 
 #include "catalogue/Catalogue.h"
+#include "runtime/HoldingClip.h"
 #include "runtime/Runtime.h"
 #include "shell/AppStorage.h"
 #include "shell/SectionPager.h"
@@ -11,12 +12,9 @@ namespace tulvaro {
 
 namespace {
 
+// A button is only ever sent to one of its two frames, and stays there.
 std::shared_ptr<MovieClip> makeSectionButton() {
-    auto button =
-        DisplayObject::make<MovieClip>(std::string(art::sectionButtonClass), art::sectionButtonFrames);
-    // A button is only ever sent to one of its two frames, and stays there.
-    button->holdOnEveryFrame();
-    return button;
+    return DisplayObject::make<HoldingClip>(std::string(art::sectionButtonClass), art::sectionButtonFrames);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ struct Section;
 // The menu movie `index`: the five section buttons, each section's span of frames with its
 // pager, and the storage permission request that every tap makes once it is armed.
 class Menu : public MovieClip {
-  public:
+public:
     Menu();
 
     void Permissions();
@@ -30,7 +30,7 @@ class Menu : public MovieClip {
     const std::shared_ptr<MovieClip>& button(std::size_t section) const { return buttons_[section]; }
     const std::shared_ptr<PermissionFile>& F() const { return F_; }
 
-  private:
+private:
     void gotoSection(std::size_t section);
     // Gives the four buttons other than the shown section's their handlers and takes the shown
     // section's away.

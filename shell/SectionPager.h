@@ -10,7 +10,7 @@ struct Section;
 // per page of the section, page p on frame p. An upward swipe shows the next page and a downward
 // one the previous; the strip's ends are the only bounds. The pages show and hide `aa`.
 class SectionPager : public MovieClip {
-  public:
+public:
     SectionPager(std::string className, const Section& section);
 
     void swipe(const SwipeEvent& event);
@@ -20,7 +20,7 @@ class SectionPager : public MovieClip {
     const std::shared_ptr<MovieClip>& aa() const { return aa_; }
     const std::shared_ptr<MovieClip>& bb() const { return bb_; }
 
-  private:
+private:
     void frame1();
 
     std::shared_ptr<MovieClip> aa_;
@@ -29,7 +29,7 @@ class SectionPager : public MovieClip {
 
 // The page strip: holds each frame until the pager moves it.
 class PageStrip : public MovieClip {
-  public:
+public:
     explicit PageStrip(const Section& section);
 };
 

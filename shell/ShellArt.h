@@ -15,6 +15,9 @@ inline constexpr int launcherLoadFrame = 95;
 inline constexpr std::string_view menuFile = "index.swf";
 
 inline constexpr int menuFrames = 1283;
+// The movies' frame rate, which the host's stage runs at: a section change of some 260 frames
+// takes 1.3 s.
+inline constexpr int framesPerSecond = 200;
 
 // Per section, in menu order: where its label stands (the first frame of the range it may stand
 // in, so that the section-entry state exists), its wiring frame and its stop frame. The section's

@@ -8,7 +8,7 @@ namespace tulvaro {
 // parent from the parent's frame 1. The menu's unused notice `ww` is of this class, so no code
 // ever reaches that frame.
 class Symbol15_33 : public MovieClip {
-  public:
+public:
     Symbol15_33();
 };
 

@@ -1,0 +1,293 @@
+#include "page/ContentPage.h"
+
+#include "page/ContentSettings.h"
+#include "page/PageArt.h"
+#include "page/SlotNames.h"
+#include "runtime/DeviceFileSystem.h"
+#include "runtime/ReachabilityMonitor.h"
+#include "runtime/Runtime.h"
+#include "runtime/UrlLoader.h"
+
+namespace tulvaro {
+
+namespace {
+
+// Rounds loaded / total to a whole percentage, halves up, in integers so that 1 of 8 is 13.
+std::uint64_t roundedPercent(std::uint64_t loaded, std::uint64_t total) {
+    return (loaded * 200 + total) / (total * 2);
+}
+
+template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>& object) {
+    return std::static_pointer_cast<T>(object);
+}
+
+} // namespace
+
+ContentPage::ContentPage(const Section& section, const PageRow& row)
+    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), row_(row),
+      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
+    const auto& settings = ContentSettings::current();
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        s.fileName = section.fileName(row.firstMovie + k - 1);
+        s.paths = moviePaths(settings.contentBaseAddress, section.folder, s.fileName);
+    }
+    placeControls();
+    // Scripts on the list and the movie frames only; the lead-in plays on into the list.
+    addFrameScript(2, [this] { listEntry(); });
+    for (int k = 1; k <= n_; ++k)
+        addFrameScript(k + 2, [this, k] { movieEntry(k); });
+}
+
+ContentPage::~ContentPage() = default;
+
+void ContentPage::placeControls() {
+    const int last = n_ + 2;
+    place("bb", 3, last, art::makeBackButton, [this](const auto& o) { bb_ = as<SimpleButton>(o); });
+    // The list's controls live on the list frame only: each entry into it makes them afresh, so a
+    // slot's download button and mark show again as drawn after a movie.
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::Mark, k), 2, 2, art::makeMark,
+              [&s](const auto& o) { s.check = as<MovieClip>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::DownloadButton, k), 2, 2, art::makeDownloadButton,
+              [&s](const auto& o) { s.dl = as<SimpleButton>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::HighButton, k), 2, 2, art::makeHighButton,
+              [&s](const auto& o) { s.h = as<MovieClip>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::LowButton, k), 2, 2, art::makeLowButton,
+              [&s](const auto& o) { s.l = as<MovieClip>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::BusyIndicator, k), 2, 2, art::makeBusyIndicator,
+              [&s](const auto& o) { s.loading = as<MovieClip>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::MovieContainer, k), k + 2, k + 2, art::makeMovieContainer,
+              [&s](const auto& o) { s.mc = as<MovieClip>(o); });
+    }
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        place(slotName(SlotRole::PercentText, k), 2, 2, art::makePercentText,
+              [&s](const auto& o) { s.status = as<TextField>(o); });
+    }
+    place("ww", 2, 2, art::makeNoNetworkNotice, [this](const auto& o) { ww_ = as<MovieClip>(o); });
+}
+
+void ContentPage::setSwipeAreaVisible(bool visible) {
+    // The page reaches up the display tree to its pager's swipe area and nowhere else.
+    auto* strip = parent();
+    auto* pager = strip ? strip->parent() : nullptr;
+    if (!pager)
+        return;
+    if (auto aa = pager->childByName("aa"))
+        aa->setVisible(visible);
+}
+
+void ContentPage::listEntry() {
+    auto& runtime = Runtime::current();
+    auto self = shared_from_this();
+    stop();
+    setSwipeAreaVisible(true);
+    runtime.sounds().stopAll();
+    for (auto& s : slots_) {
+        if (s.myloader)
+            s.myloader->unloadAndStop();
+    }
+    for (auto& s : slots_)
+        s.myloader = DisplayObject::make<Loader>();
+    for (auto& s : slots_)
+        s.inFileStream.emplace();
+    for (auto& s : slots_)
+        s.swfBytes = Bytes{};
+    for (auto& s : slots_)
+        s.loaderContext = LoaderContext{};
+    monitor_ = ReachabilityMonitor::create(ContentSettings::current().probeAddress, runtime.http());
+    count_ = 0;
+    for (auto& s : slots_) {
+        s.firstLookup.emplace(FileReference::device(runtime.files(), s.paths.firstLookup));
+        s.secondLookup.emplace(FileReference::device(runtime.files(), s.paths.secondLookup));
+    }
+    for (auto& s : slots_) {
+        if (s.firstLookup->exists() || s.secondLookup->exists()) {
+            s.h->gotoAndStop(3);
+            s.l->gotoAndStop(2);
+            s.check->setVisible(false);
+            s.dl->setVisible(false);
+        } else {
+            s.h->gotoAndStop(2);
+            s.l->gotoAndStop(2);
+            s.check->gotoAndStop(1);
+        }
+    }
+    for (auto& s : slots_)
+        s.loading->setVisible(false);
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        s.dl->taps().add(self, slotName(SlotRole::DownloadButtonHandler, k),
+                         [this, k](const TapEvent&) { showQuality(k); });
+        s.h->taps().add(self, slotName(SlotRole::HighButtonHandler, k),
+                        [this, k](const TapEvent&) { clickQuality(k, Quality::High); });
+        s.l->taps().add(self, slotName(SlotRole::LowButtonHandler, k),
+                        [this, k](const TapEvent&) { clickQuality(k, Quality::Low); });
+    }
+}
+
+void ContentPage::showQuality(int k) {
+    auto& s = slot(k);
+    s.dl->setVisible(false);
+    s.check->setVisible(false);
+    s.h->gotoAndStop(1);
+    s.l->gotoAndStop(1);
+}
+
+void ContentPage::movieEntry(int k) {
+    stop();
+    setSwipeAreaVisible(false);
+    if (count_ == k) {
+        Runtime::current().sounds().stopAll();
+        slot(k).mc->addChild(slot(k).myloader);
+        count_ = 0;
+    }
+    bb_->taps().add(shared_from_this(), "goback", [this](const TapEvent&) { goback(); });
+}
+
+void ContentPage::goback() {
+    gotoAndPlay(1);
+}
+
+void ContentPage::giveDownloadButtons() {
+    auto self = shared_from_this();
+    for (int k = 1; k <= n_; ++k)
+        slot(k).dl->taps().add(self, slotName(SlotRole::DownloadButtonHandler, k),
+                               [this, k](const TapEvent&) { showQuality(k); });
+}
+
+void ContentPage::takeDownloadButtons() {
+    for (int k = 1; k <= n_; ++k)
+        slot(k).dl->taps().remove(this, slotName(SlotRole::DownloadButtonHandler, k));
+}
+
+void ContentPage::clickQuality(int k, Quality quality) {
+    auto& s = slot(k);
+    takeDownloadButtons();
+    s.h->gotoAndStop(2);
+    s.l->gotoAndStop(2);
+    s.loading->setVisible(true);
+    Runtime::current().sounds().stopAll();
+    std::string name = slotName(
+        quality == Quality::High ? SlotRole::HighReachabilityHandler : SlotRole::LowReachabilityHandler, k);
+    std::weak_ptr<ReachabilityMonitor> on = monitor_;
+    monitor_->addStatusHandler(shared_from_this(), name, [this, k, quality, on](bool available) {
+        netConnectivity(k, quality, available, on);
+    });
+    monitor_->start();
+}
+
+void ContentPage::netConnectivity(int k, Quality quality, bool available,
+                                  const std::weak_ptr<ReachabilityMonitor>& on) {
+    // Keeps the page and the monitor this handler answers alive to the end of the handler, which
+    // removes itself from the monitor.
+    auto self = shared_from_this();
+    auto monitor = on.lock();
+    if (!monitor)
+        return;
+    std::string name = slotName(
+        quality == Quality::High ? SlotRole::HighReachabilityHandler : SlotRole::LowReachabilityHandler, k);
+    auto& s = slot(k);
+    if (s.firstLookup->exists()) {
+        playFromFile(k, *s.firstLookup, name, monitor);
+    } else if (s.secondLookup->exists()) {
+        playFromFile(k, *s.secondLookup, name, monitor);
+    } else if (available) {
+        download(k, quality);
+        monitor->removeStatusHandler(this, name);
+        monitor->stop();
+    } else {
+        noNetwork();
+        monitor->removeStatusHandler(this, name);
+        monitor->stop();
+    }
+}
+
+void ContentPage::playFromFile(int k, const FileReference& file, const std::string& handler,
+                               const std::shared_ptr<ReachabilityMonitor>& monitor) {
+    auto& s = slot(k);
+    bool read = s.inFileStream->open(file, FileMode::Read).ok() && s.inFileStream->readAll(s.swfBytes).ok();
+    s.inFileStream->close();
+    // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
+    // its code never runs and the slot stays busy.
+    if (!read || !ContentSettings::current().digests.matches(section_.folder, s.fileName, s.swfBytes)) {
+        monitor->removeStatusHandler(this, handler);
+        monitor->stop();
+        return;
+    }
+    s.loaderContext.allowCodeImport = true;
+    s.myloader->loadBytes(s.swfBytes, s.loaderContext);
+    count_ = k;
+    monitor->removeStatusHandler(this, handler);
+    gotoAndStop(k + 2);
+    monitor->stop();
+}
+
+void ContentPage::download(int k, Quality quality) {
+    auto self = std::static_pointer_cast<ContentPage>(shared_from_this());
+    auto urlLoader = UrlLoader::create(Runtime::current().http());
+    // The request holds the page, not the other way round: a download outlives a page that was
+    // turned away, and still writes its text, its looks and its file.
+    urlLoader->setProgressHandler(
+        [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
+    urlLoader->setCompleteHandler(
+        [self, k, quality](const Bytes& data) { self->complete(k, quality, data); });
+    urlLoader->load(slot(k).paths.download(quality));
+}
+
+void ContentPage::noNetwork() {
+    ww_->gotoAndPlay(2);
+}
+
+void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
+    // Without a length the text keeps what it held; the client's last event reports the total.
+    if (total == 0)
+        return;
+    slot(k).status->setText(std::to_string(roundedPercent(loaded, total)) + "%");
+}
+
+void ContentPage::complete(int k, Quality, const Bytes& data) {
+    auto& s = slot(k);
+    // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
+    // movie: like a failed download, they are not saved and the slot stays busy.
+    if (!ContentSettings::current().digests.matches(section_.folder, s.fileName, data))
+        return;
+    if (!save(k, data))
+        return;
+    if (s.status->text() == "100%") {
+        s.loading->setVisible(false);
+        s.status->setVisible(false);
+        s.h->gotoAndStop(3);
+        giveDownloadButtons();
+    }
+}
+
+bool ContentPage::save(int k, const Bytes& data) {
+    auto& files = Runtime::current().files();
+    auto file = files.userDirectory().resolve(slot(k).paths.saveRelative);
+    FileStream fileStream;
+    if (!fileStream.open(file, FileMode::Write).ok())
+        return false;
+    if (!fileStream.write(data).ok())
+        return false;
+    return fileStream.close().ok();
+}
+
+} // namespace tulvaro

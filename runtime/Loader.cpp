@@ -1,0 +1,102 @@
+#include "runtime/Loader.h"
+
+#include "runtime/DeviceFileSystem.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/SwfReader.h"
+#include "runtime/Trace.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace tulvaro {
+
+namespace {
+
+bool readHostFile(const std::filesystem::path& path, Bytes& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void stopTimelines(DisplayObject& object) {
+    if (auto* clip = dynamic_cast<MovieClip*>(&object))
+        clip->stop();
+    if (auto* container = dynamic_cast<DisplayObjectContainer*>(&object)) {
+        for (const auto& child : container->children())
+            stopTimelines(*child);
+    }
+}
+
+} // namespace
+
+void Loader::load(const URLRequest& request) {
+    std::uint64_t generation = ++generation_;
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    std::string path = request.url;
+    Runtime::current().loop().post([weak, generation, path] {
+        auto self = std::static_pointer_cast<Loader>(weak.lock());
+        if (!self || self->generation_ != generation)
+            return;
+        Bytes bytes;
+        auto host = Runtime::current().files().packageFile(path).hostPath();
+        if (!host.ok() || !readHostFile(host.value, bytes)) {
+            Trace::emit("load " + path + " failed");
+            return;
+        }
+        self->finish(bytes, path);
+    });
+}
+
+void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
+    std::uint64_t generation = ++generation_;
+    // The movie's own code may run only where the context allows it; without that, nothing loads.
+    if (!context.allowCodeImport) {
+        Trace::emit("load bytes failed");
+        return;
+    }
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    Runtime::current().loop().post([weak, generation, bytes] {
+        auto self = std::static_pointer_cast<Loader>(weak.lock());
+        if (self && self->generation_ == generation)
+            self->finish(bytes, "bytes");
+    });
+}
+
+void Loader::finish(const Bytes& bytes, const std::string& what) {
+    std::string error;
+    auto movie = parseSwf(bytes, &error);
+    if (!movie) {
+        Trace::emit("load " + what + " failed");
+        return;
+    }
+    std::shared_ptr<DisplayObject> content;
+    if (!movie->documentClass.empty())
+        content = Runtime::current().classes().create(movie->documentClass);
+    if (!content) {
+        auto clip = std::make_shared<MovieClip>(movie->documentClass.empty() ? "Movie" : movie->documentClass,
+                                                movie->frameCount);
+        for (const auto& [frame, label] : movie->labels)
+            clip->addLabel(frame, label);
+        clip->constructed();
+        content = clip;
+    }
+    removeChildren();
+    addChild(content);
+    Trace::emit("load " + what + " ok");
+}
+
+void Loader::unloadAndStop() {
+    ++generation_;
+    for (const auto& child : children())
+        stopTimelines(*child);
+    removeChildren();
+}
+
+std::shared_ptr<DisplayObject> Loader::content() const {
+    return children().empty() ? nullptr : children().front();
+}
+
+} // namespace tulvaro
