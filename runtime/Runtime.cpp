@@ -1,6 +1,8 @@
 #include "runtime/Runtime.h"
 
+#include "runtime/DeviceFileSystem.h"
 #include "runtime/FrameClock.h"
+#include "runtime/HttpClient.h"
 #include "runtime/TouchInput.h"
 
 #include <stdexcept>
@@ -13,9 +15,16 @@ Runtime* running = nullptr;
 
 Runtime::Runtime() : Runtime(Settings{}) {}
 
-Runtime::Runtime(Settings settings) : settings_(settings) {
+Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     if (running)
         throw std::logic_error("one runtime at a time");
+    files_ = std::make_unique<DeviceFileSystem>(settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot()
+                                                                             : settings_.deviceRoot);
+    files_->setPackageFolder(settings_.packageFolder);
+    if (auto status = files_->setUserDirectory(settings_.userDirectory); !status)
+        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + status.reason());
+    http_ = std::make_unique<HttpClient>(loop_);
+    http_->setIdleTimeout(settings_.httpIdleTimeout);
     running = this;
     TouchInput::reset();
     stage_ = DisplayObject::make<Stage>();
@@ -25,6 +34,8 @@ Runtime::~Runtime() {
     // The display goes first: its objects may still talk to the services below while they go.
     stage_->removeChildren();
     stage_.reset();
+    // Requests still under way let go of what their handlers hold.
+    http_.reset();
     running = nullptr;
 }
 
@@ -43,6 +54,6 @@ void Runtime::pump(EventLoop::Clock::duration maxWait) {
     loop_.deliverPosted();
 }
 
-bool Runtime::busy() const { return loop_.hasPosted(); }
+bool Runtime::busy() const { return loop_.hasPosted() || http_->activeCount() > 0; }
 
 } // namespace tulvaro

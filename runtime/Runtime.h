@@ -6,20 +6,34 @@
 #include "runtime/SoundMixer.h"
 #include "runtime/Stage.h"
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace tulvaro {
+
+class DeviceFileSystem;
+class HttpClient;
 
 // The platform the app runs on: one thread, one loop, one stage. Frame scripts and handlers
 // reach it through Runtime::current(), as platform code reaches its device.
 class Runtime {
 public:
     struct Settings {
+        // The host folder that holds the device's storage, and the read-only app package.
+        std::filesystem::path deviceRoot;
+        std::filesystem::path packageFolder;
+        // Where this device mounts shared storage (an absolute device path).
+        std::string userDirectory = "/storage/emulated/0";
         // Answer to storage permission requests.
         bool grantStoragePermission = true;
+        // An HTTP request that receives nothing for this long fails.
+        std::chrono::milliseconds httpIdleTimeout{60'000};
     };
 
     Runtime();
+    // Fails (std::invalid_argument) on a user directory that is no absolute device path.
     explicit Runtime(Settings settings);
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -35,6 +49,8 @@ public:
     Application& application() { return application_; }
     SoundMixer& sounds() { return sounds_; }
     ClassRegistry& classes() { return classes_; }
+    DeviceFileSystem& files() { return *files_; }
+    HttpClient& http() { return *http_; }
 
     // One frame of the frame clock.
     void tick();
@@ -47,6 +63,8 @@ public:
 private:
     Settings settings_;
     EventLoop loop_;
+    std::unique_ptr<DeviceFileSystem> files_;
+    std::unique_ptr<HttpClient> http_;
     std::shared_ptr<Stage> stage_;
     Application application_;
     SoundMixer sounds_;
