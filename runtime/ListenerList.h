@@ -12,13 +12,16 @@ namespace tulvaro {
 
 // Handlers of one event on one object. A registration is known by (owner, name): registering the
 // same pair again keeps the one registration, and removing a pair that is not there does nothing.
-// Owners are held weakly: a registration whose owner is gone is skipped and dropped.
+// Owners are held weakly: a registration whose owner is gone no longer counts, and is dropped.
 template <typename... Args> class ListenerList {
 public:
     using Handler = std::function<void(Args...)>;
 
     // Returns false when (owner, name) was registered already; the first registration stays.
     bool add(const std::shared_ptr<void>& owner, std::string name, Handler handler) {
+        // A new owner may have the address of one that is gone; the dead entry must not stand in
+        // for it.
+        dropGone();
         if (contains(owner.get(), name))
             return false;
         entries_.push_back(Entry{owner, owner.get(), std::move(name), std::move(handler), nextSerial_++});
@@ -26,6 +29,7 @@ public:
     }
 
     bool remove(const void* owner, std::string_view name) {
+        dropGone();
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const Entry& e) { return e.ownerKey == owner && e.name == name; });
         if (it == entries_.end())
@@ -35,18 +39,23 @@ public:
     }
 
     bool contains(const void* owner, std::string_view name) const {
-        return std::any_of(entries_.begin(), entries_.end(),
-                           [&](const Entry& e) { return e.ownerKey == owner && e.name == name; });
+        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+            return e.ownerKey == owner && e.name == name && !e.owner.expired();
+        });
     }
 
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const {
+        return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                      [](const Entry& e) { return !e.owner.expired(); }));
+    }
     void clear() { entries_.clear(); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         for (const auto& e : entries_)
-            out.push_back(e.name);
+            if (!e.owner.expired())
+                out.push_back(e.name);
         return out;
     }
 
@@ -81,6 +90,9 @@ private:
     }
     void dropSerial(std::uint64_t serial) {
         std::erase_if(entries_, [&](const Entry& e) { return e.serial == serial; });
+    }
+    void dropGone() {
+        std::erase_if(entries_, [](const Entry& e) { return e.owner.expired(); });
     }
 
     std::vector<Entry> entries_;
