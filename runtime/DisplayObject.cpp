@@ -41,8 +41,12 @@ void DisplayObjectContainer::addChild(const std::shared_ptr<DisplayObject>& chil
 }
 
 void DisplayObjectContainer::addChildAt(const std::shared_ptr<DisplayObject>& child, std::size_t index) {
-    if (!child || child.get() == this)
+    if (!child)
         return;
+    // A container put inside itself or its own descendant would make the tree a loop.
+    for (const DisplayObject* object = this; object; object = object->parent())
+        if (object == child.get())
+            return;
     // Keeps the child alive while it moves between containers.
     std::shared_ptr<DisplayObject> keep = child;
     if (child->parent_)
@@ -86,11 +90,12 @@ bool DisplayObjectContainer::contains(const DisplayObject* descendant) const {
 }
 
 void DisplayObjectContainer::attachedToStage() {
-    DisplayObject::attachedToStage();
-    // Over a copy: a handler may change the children.
+    // Taken before this object's handlers run: a child they add is announced by addChild itself,
+    // and one they take away does not arrive.
     auto current = children_;
+    DisplayObject::attachedToStage();
     for (auto& child : current) {
-        if (child->parent() == this)
+        if (child->parent() == this && onStage())
             child->attachedToStage();
     }
 }
