@@ -39,6 +39,9 @@ void MovieClip::gotoAndPlay(int frame) {
     frame = clampFrame(frame);
     if (frame != currentFrame_)
         enterFrame(frame);
+    else if (holds(frame))
+        // Nothing is entered, but a holding frame holds all the same.
+        playing_ = false;
 }
 
 bool MovieClip::gotoAndStop(std::string_view label) {
@@ -83,19 +86,26 @@ void MovieClip::advance() {
 }
 
 std::size_t MovieClip::insertionIndexFor(std::size_t placementIndex) const {
-    // Timeline instances keep the order of their placements; children added by code stay on top.
+    // Timeline instances keep the order of their placements whatever code has put between or
+    // beneath them: just above the nearest earlier placement on display, else just below the nearest
+    // later one, else at the bottom, so that children added by code stay on top.
     const auto& kids = children();
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-        for (std::size_t later = placementIndex + 1; later < placements_.size(); ++later) {
-            if (placements_[later].instance.lock() == kids[i])
-                return i;
-        }
-        bool timelineChild = std::any_of(placements_.begin(), placements_.end(),
-                                         [&](const Placement& p) { return p.instance.lock() == kids[i]; });
-        if (!timelineChild)
-            return i;
+    auto indexOf = [&](std::size_t p) -> std::optional<std::size_t> {
+        auto instance = placements_[p].instance.lock();
+        auto it = std::find(kids.begin(), kids.end(), instance);
+        if (!instance || it == kids.end())
+            return std::nullopt;
+        return static_cast<std::size_t>(it - kids.begin());
+    };
+    for (std::size_t p = placementIndex; p-- > 0;) {
+        if (auto at = indexOf(p))
+            return *at + 1;
     }
-    return kids.size();
+    for (std::size_t p = placementIndex + 1; p < placements_.size(); ++p) {
+        if (auto at = indexOf(p))
+            return *at;
+    }
+    return 0;
 }
 
 void MovieClip::enterFrame(int frame) {
@@ -125,7 +135,7 @@ void MovieClip::enterFrame(int frame) {
             placements_[i].hook(instance);
     }
 
-    if (holdEveryFrame_ || holding_.contains(frame))
+    if (holds(frame))
         playing_ = false;
     auto script = scripts_.find(frame);
     if (script != scripts_.end()) {

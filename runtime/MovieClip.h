@@ -76,6 +76,7 @@ private:
 
     void enterFrame(int frame);
     int clampFrame(int frame) const;
+    bool holds(int frame) const { return holdEveryFrame_ || holding_.contains(frame); }
     std::size_t insertionIndexFor(std::size_t placementIndex) const;
 
     int totalFrames_;
