@@ -1,0 +1,354 @@
+#include "runtime/DeviceFileSystem.h"
+#include "runtime/FileReference.h"
+#include "runtime/FileStream.h"
+#include "runtime/Trace.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <vector>
+
+using namespace tulvaro;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeHost(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    FileSystemTest() : fileSystem(temp / "device") {
+        fs::create_directories(temp / "device");
+        fs::create_directories(temp / "package");
+        fileSystem.setPackageFolder(temp / "package");
+        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
+    }
+    ~FileSystemTest() override { Trace::setSink({}); }
+
+    fs::path host(std::string_view devicePath) const { return temp / "device" / devicePath.substr(1); }
+
+    // Saves as the app does: open, one write, close; the first failure is the result.
+    FileStatus save(const FileReference& file, std::string_view content) {
+        FileStream stream;
+        if (FileStatus opened = stream.open(file, FileMode::Write); !opened)
+            return opened;
+        if (FileStatus written = stream.write(bytesOf(content)); !written) {
+            stream.close();
+            return written;
+        }
+        return stream.close();
+    }
+
+    test::TempDir temp;
+    DeviceFileSystem fileSystem;
+    std::vector<std::string> traces;
+};
+
+TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
+    enum class Kind { Absolute, Resolved, Package };
+    struct Case {
+        Kind kind;
+        const char* base; // for Resolved
+        const char* path;
+        const char* expected; // normalised path, or nullptr when invalid
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Kind::Absolute, "", "/storage/emulated/0/Kalvex/x.swf", "/storage/emulated/0/Kalvex/x.swf", ""},
+        {Kind::Absolute, "", "/storage//emulated/./0/", "/storage/emulated/0", ""},
+        {Kind::Absolute, "", "/a/b/../c", "/a/c", ""},
+        {Kind::Absolute, "", "/a/..", "/", ""},
+        {Kind::Absolute, "", "/..", nullptr, "escapes-device"},
+        {Kind::Absolute, "", "/a/../../etc/passwd", nullptr, "escapes-device"},
+        {Kind::Absolute, "", "storage/x", nullptr, "not-absolute"},
+        {Kind::Absolute, "", "", nullptr, "not-absolute"},
+        {Kind::Resolved, "/storage/emulated/0", "Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf",
+         "/storage/emulated/0/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf", ""},
+        {Kind::Resolved, "/storage/emulated/0", "../../sdcard0/x.swf", "/storage/sdcard0/x.swf", ""},
+        {Kind::Resolved, "/storage/emulated/0", "../../../../x.swf", nullptr, "escapes-device"},
+        {Kind::Resolved, "/storage/emulated/0", "/etc/passwd", nullptr, "not-relative"},
+        {Kind::Resolved, "/..", "x.swf", nullptr, "escapes-device"},
+        {Kind::Package, "", "index.swf", "index.swf", ""},
+        {Kind::Package, "", "./movies/../index.swf", "index.swf", ""},
+        {Kind::Package, "", "../outside.swf", nullptr, "escapes-package"},
+        {Kind::Package, "", "movies/../../outside.swf", nullptr, "escapes-package"},
+        {Kind::Package, "", "/index.swf", nullptr, "not-relative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " " + c.path);
+        FileReference file = c.kind == Kind::Absolute   ? fileSystem.file(c.path)
+                             : c.kind == Kind::Resolved ? fileSystem.file(c.base).resolve(c.path)
+                                                        : fileSystem.packageFile(c.path);
+        if (!c.expected) {
+            EXPECT_FALSE(file.isValid());
+            EXPECT_EQ(file.error().reason(), c.reason);
+            EXPECT_EQ(file.hostPath().status.reason(), c.reason);
+            EXPECT_FALSE(file.exists());
+            continue;
+        }
+        ASSERT_TRUE(file.isValid()) << file.error().reason();
+        EXPECT_EQ(file.devicePath(), c.expected);
+        fs::path folder = c.kind == Kind::Package ? temp / "package" : temp / "device";
+        std::string relative = c.expected[0] == '/' ? c.expected + 1 : c.expected;
+        EXPECT_EQ(file.hostPath().value, relative.empty() ? folder : folder / relative);
+    }
+}
+
+TEST_F(FileSystemTest, DirectoriesOfTheDevice) {
+    EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/storage/emulated/0");
+    EXPECT_EQ(fileSystem.storageDirectory().devicePath(), "/data/data/tulvaro/files");
+
+    ASSERT_TRUE(fileSystem.setUserDirectory("/mnt/user/7/"));
+    EXPECT_EQ(fileSystem.userDirectory().resolve("Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf").devicePath(),
+              "/mnt/user/7/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf");
+    EXPECT_EQ(fileSystem.setUserDirectory("mnt/user").reason(), "not-absolute");
+    EXPECT_EQ(fileSystem.setUserDirectory("/../mnt").reason(), "escapes-device");
+    EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/mnt/user/7");
+}
+
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DeviceFileSystemDefaults, RootFollowsTheXdgDataFolder) {
+    ScopedEnvironment home("HOME", "/home/someone");
+    {
+        ScopedEnvironment xdg("XDG_DATA_HOME", "/xdg/data");
+        EXPECT_EQ(DeviceFileSystem::defaultDeviceRoot(), fs::path("/xdg/data/tulvaro/device"));
+    }
+    // The XDG rules say a relative value is to be ignored.
+    ScopedEnvironment xdg("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(DeviceFileSystem::defaultDeviceRoot(), fs::path("/home/someone/.local/share/tulvaro/device"));
+}
+
+TEST_F(FileSystemTest, ExistsOnlyForRegularFiles) {
+    writeHost(host("/storage/emulated/0/Kalvex/a.swf"), "movie");
+    writeHost(temp / "package" / "index.swf", "menu");
+    fs::create_directories(host("/storage/emulated/0/Kalvex/Folder.swf"));
+    EXPECT_TRUE(fileSystem.file("/storage/emulated/0/Kalvex/a.swf").exists());
+    EXPECT_FALSE(fileSystem.file("/storage/emulated/0/Kalvex/missing.swf").exists());
+    EXPECT_FALSE(fileSystem.file("/storage/emulated/0/Kalvex/Folder.swf").exists());
+    EXPECT_FALSE(fileSystem.file("/storage/sdcard0/Kalvex/a.swf").exists());
+    EXPECT_TRUE(fileSystem.packageFile("index.swf").exists());
+    EXPECT_FALSE(fileSystem.file("/index.swf").exists());
+}
+
+TEST_F(FileSystemTest, ReadAllReplacesTheBufferWithTheWholeFile) {
+    std::string content(100000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    writeHost(host("/storage/emulated/0/a.swf"), content);
+    writeHost(host("/storage/emulated/0/empty.swf"), "");
+    writeHost(temp / "package" / "index.swf", "menu");
+
+    struct Case {
+        FileReference file;
+        std::string expected;
+    };
+    const Case cases[] = {{fileSystem.file("/storage/emulated/0/a.swf"), content},
+                          {fileSystem.file("/storage/emulated/0/empty.swf"), ""},
+                          {fileSystem.packageFile("index.swf"), "menu"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.devicePath());
+        Bytes buffer(200000, 0xAA); // longer than any file: nothing of it may stay
+        FileStream stream;
+        ASSERT_TRUE(stream.open(c.file, FileMode::Read));
+        ASSERT_TRUE(stream.readAll(buffer));
+        EXPECT_EQ(buffer, bytesOf(c.expected));
+        // From the start again, not from where the last read ended.
+        ASSERT_TRUE(stream.readAll(buffer));
+        EXPECT_EQ(buffer.size(), c.expected.size());
+        EXPECT_TRUE(stream.close());
+        EXPECT_FALSE(stream.isOpen());
+    }
+    EXPECT_TRUE(traces.empty());
+}
+
+TEST_F(FileSystemTest, ReadFailuresLeaveTheBufferAlone) {
+    fs::create_directories(host("/storage/emulated/0/Folder.swf"));
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {{"/storage/emulated/0/missing.swf", "not-found"},
+                          {"/storage/emulated/0/Folder.swf", "is-a-directory"},
+                          {"/../x.swf", "escapes-device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        FileStream stream;
+        EXPECT_EQ(stream.open(fileSystem.file(c.path), FileMode::Read).reason(), c.reason);
+        Bytes buffer = bytesOf("kept");
+        EXPECT_EQ(stream.readAll(buffer).reason(), "not-open");
+        EXPECT_EQ(buffer, bytesOf("kept"));
+    }
+}
+
+TEST_F(FileSystemTest, WriteCreatesFoldersAndReplacesTheFileWhole) {
+    FileReference file = fileSystem.userDirectory().resolve("Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf");
+    fs::path target = host("/storage/emulated/0/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf");
+
+    FileStream stream;
+    ASSERT_TRUE(stream.open(file, FileMode::Write));
+    ASSERT_TRUE(stream.write(bytesOf("a long first ")));
+    ASSERT_TRUE(stream.write(bytesOf("version")));
+    EXPECT_FALSE(fs::exists(target)) << "the target changes only at close";
+    ASSERT_TRUE(stream.close());
+    EXPECT_EQ(readHost(target), "a long first version");
+
+    ASSERT_TRUE(save(file, "short"));
+    EXPECT_EQ(readHost(target), "short");
+    EXPECT_EQ(namesIn(target.parent_path()), std::set<std::string>{"Aqsaa_001.swf"});
+    EXPECT_EQ(traces,
+              (std::vector<std::string>{"write /storage/emulated/0/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf 20",
+                                        "write /storage/emulated/0/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf 5"}));
+}
+
+TEST_F(FileSystemTest, DirectoryAtTheTargetFailsTheRenameAndKeepsIt) {
+    fs::path target = host("/storage/emulated/0/Kalvex/a.swf");
+    writeHost(target / "inside", "kept");
+
+    EXPECT_EQ(save(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), "new").reason(), "is-a-directory");
+    EXPECT_EQ(readHost(target / "inside"), "kept");
+    EXPECT_EQ(namesIn(target.parent_path()), std::set<std::string>{"a.swf"});
+    EXPECT_EQ(traces,
+              std::vector<std::string>{"write failed /storage/emulated/0/Kalvex/a.swf is-a-directory"});
+}
+
+TEST_F(FileSystemTest, OpenForWritingFailsWithAReason) {
+    writeHost(host("/storage/emulated/0/Kalvex"), "a file where a folder must be");
+    writeHost(temp / "package" / "index.swf", "menu");
+    struct Case {
+        FileReference file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fileSystem.file("/storage/emulated/0/Kalvex/Tulvaro/a.swf"), "not-a-directory"},
+        {fileSystem.file("/storage/emulated/0/../../../../a.swf"), "escapes-device"},
+        {fileSystem.packageFile("index.swf"), "read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.devicePath());
+        traces.clear();
+        FileStream stream;
+        EXPECT_EQ(stream.open(c.file, FileMode::Write).reason(), c.reason);
+        EXPECT_FALSE(stream.isOpen());
+        EXPECT_EQ(stream.write(bytesOf("x")).reason(), "not-open");
+        EXPECT_EQ(traces, std::vector<std::string>{"write failed " + c.file.devicePath() + " " + c.reason});
+    }
+    EXPECT_EQ(readHost(host("/storage/emulated/0/Kalvex")), "a file where a folder must be");
+    EXPECT_EQ(readHost(temp / "package" / "index.swf"), "menu");
+    EXPECT_EQ(namesIn(host("/storage/emulated/0")), std::set<std::string>{"Kalvex"});
+}
+
+TEST_F(FileSystemTest, StreamDroppedWithoutCloseLeavesTheTargetAsItWas) {
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    writeHost(folder / "old.swf", "old");
+    for (const char* name : {"old.swf", "new.swf"}) {
+        SCOPED_TRACE(name);
+        FileStream stream;
+        ASSERT_TRUE(
+            stream.open(fileSystem.file(std::string("/storage/emulated/0/Kalvex/") + name), FileMode::Write));
+        ASSERT_TRUE(stream.write(bytesOf("replacement")));
+    }
+    EXPECT_EQ(readHost(folder / "old.swf"), "old");
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"old.swf"});
+    EXPECT_TRUE(traces.empty());
+}
+
+TEST_F(FileSystemTest, FailedWriteSyncOrRenameKeepsTheOldFile) {
+    struct Case {
+        FileStream::Step step;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {{FileStream::Step::Write, ENOSPC, "no-space"},
+                          {FileStream::Step::Sync, EIO, "io-error"},
+                          {FileStream::Step::Rename, EROFS, "read-only"}};
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    writeHost(folder / "a.swf", "old");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        traces.clear();
+        FileStream stream;
+        stream.setFaultInjector([&](FileStream::Step step) { return step == c.step ? c.error : 0; });
+        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
+        FileStatus written = stream.write(bytesOf("new"));
+        EXPECT_EQ(written.ok(), c.step != FileStream::Step::Write);
+        EXPECT_EQ(stream.close().reason(), c.reason);
+        EXPECT_EQ(readHost(folder / "a.swf"), "old");
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
+        EXPECT_EQ(traces, std::vector<std::string>{
+                              std::string("write failed /storage/emulated/0/Kalvex/a.swf ") + c.reason});
+    }
+}
+
+TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
+    fs::path outside = temp / "outside";
+    writeHost(outside / "secret.swf", "outside");
+    fs::create_directories(host("/storage/emulated/0"));
+    fs::create_directory_symlink(outside, host("/storage/emulated/0/Kalvex"));
+    fs::create_symlink(outside / "secret.swf", host("/storage/emulated/0/link.swf"));
+    // A symlink that stays inside the device is an ordinary path.
+    writeHost(host("/storage/sdcard0/Kalvex/inside.swf"), "inside");
+    fs::create_directory_symlink(host("/storage/sdcard0/Kalvex"), host("/storage/emulated/0/Shared"));
+
+    FileReference throughFolder = fileSystem.file("/storage/emulated/0/Kalvex/new.swf");
+    FileReference linkedFile = fileSystem.file("/storage/emulated/0/link.swf");
+    EXPECT_EQ(save(throughFolder, "escaped").reason(), "escapes-device");
+    EXPECT_EQ(save(linkedFile, "escaped").reason(), "escapes-device");
+    EXPECT_EQ(namesIn(outside), std::set<std::string>{"secret.swf"});
+    EXPECT_EQ(readHost(outside / "secret.swf"), "outside");
+
+    FileStream reader;
+    EXPECT_EQ(reader.open(fileSystem.file("/storage/emulated/0/Kalvex/secret.swf"), FileMode::Read).reason(),
+              "escapes-device");
+    EXPECT_FALSE(linkedFile.exists());
+
+    FileReference shared = fileSystem.file("/storage/emulated/0/Shared/inside.swf");
+    EXPECT_TRUE(shared.exists());
+    EXPECT_TRUE(save(shared, "rewritten"));
+    EXPECT_EQ(readHost(host("/storage/sdcard0/Kalvex/inside.swf")), "rewritten");
+}
+
+} // namespace
