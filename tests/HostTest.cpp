@@ -1,0 +1,161 @@
+#include "host/DisplayPrinter.h"
+#include "host/HostOptions.h"
+#include "host/HostProgram.h"
+#include "host/ObjectPath.h"
+#include "runtime/MovieClip.h"
+#include "runtime/Runtime.h"
+#include "runtime/SimpleButton.h"
+#include "runtime/Stage.h"
+#include "runtime/TextField.h"
+#include "tests/support/AppHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+using namespace tulvaro;
+using namespace tulvaro::host;
+
+TEST(HostOptions, ParsesEverySettingAndRejectsBadOnes) {
+    auto good =
+        parseHostOptions({"--script", "s.txt", "--trace", "--device", "/tmp/d", "--user-dir", "/storage/x",
+                          "--fps", "60", "--deny-permission", "--content-base", "http://h", "--probe",
+                          "http://p", "--digests", "m.sha256", "--http-idle-timeout", "5"});
+    ASSERT_EQ(good.error, "");
+    EXPECT_EQ(*good.options.scriptPath, "s.txt");
+    EXPECT_TRUE(good.options.trace);
+    EXPECT_EQ(good.options.framesPerSecond, 60);
+    EXPECT_TRUE(good.options.denyPermission);
+    EXPECT_EQ(good.options.httpIdleTimeoutSeconds, 5);
+    EXPECT_EQ(*good.options.userDirectory, "/storage/x");
+
+    const std::vector<std::vector<std::string>> bad{
+        {"--script"}, {"--fps", "0"}, {"--fps", "ten"}, {"--bogus"}, {"--user-dir", "relative/dir"}};
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.front());
+        EXPECT_NE(parseHostOptions(args).error, "");
+    }
+}
+
+class HostListing : public ::testing::Test {
+protected:
+    Runtime runtime;
+};
+
+TEST_F(HostListing, ShowsEveryObjectInStackingOrderWithItsState) {
+    auto page = DisplayObject::make<MovieClip>("Page", 3);
+    page->setName("p");
+    auto h1 = DisplayObject::make<MovieClip>("QualityButton", 3);
+    h1->setName("h1");
+    h1->gotoAndStop(3);
+    auto owner = std::make_shared<int>(0);
+    h1->taps().add(owner, "clickM", [](const TapEvent&) {});
+    h1->taps().add(owner, "other", [](const TapEvent&) {});
+    auto text = DisplayObject::make<TextField>("PercentText", "say \"hi\"");
+    text->setName("status1");
+    text->setVisible(false);
+    auto area = DisplayObject::make<SimpleButton>();
+    area->swipes().add(owner, "swipe", [](const SwipeEvent&) {});
+    page->addChild(h1);
+    page->addChild(text);
+    page->addChild(area);
+    runtime.stage().addChild(page);
+
+    EXPECT_EQ(printDisplayTree(runtime.stage()), "stage Stage\n"
+                                                 "  p Page frame=1/3 playing\n"
+                                                 "    h1 QualityButton frame=3/3 stopped taps=clickM,other\n"
+                                                 "    status1 PercentText hidden text=\"say \\\"hi\\\"\"\n"
+                                                 "    - SimpleButton swipes=swipe\n");
+}
+
+TEST_F(HostListing, PathsWorkAsDescendantSelectors) {
+    auto makeNamed = [](const char* className, const char* name) {
+        auto clip = DisplayObject::make<MovieClip>(className, 1);
+        clip->setName(name);
+        return clip;
+    };
+    auto pager = makeNamed("Pager", "pager1");
+    auto strip = makeNamed("PageStrip", "bb");
+    auto page = makeNamed("Symbol10_28", "");
+    auto back = makeNamed("BackButton", "bb");
+    page->addChild(back);
+    strip->addChild(page);
+    pager->addChild(strip);
+    runtime.stage().addChild(pager);
+
+    struct Case {
+        const char* path;
+        DisplayObject* want;
+    };
+    const Case cases[] = {
+        {"Symbol10_28/bb", back.get()}, {"pager1/Symbol10_28/bb", back.get()},
+        {"PageStrip", strip.get()},     {"pager1/BackButton", back.get()},
+        {"Symbol10_28", page.get()},    {"stage/pager1", pager.get()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(findByPath(runtime.stage(), c.path).object, c.want);
+    }
+    auto ambiguous = findByPath(runtime.stage(), "bb");
+    EXPECT_EQ(ambiguous.object, nullptr);
+    EXPECT_NE(ambiguous.error.find("stage/pager1/bb/Symbol10_28/bb"), std::string::npos) << ambiguous.error;
+    EXPECT_NE(findByPath(runtime.stage(), "nothing").error.find("no object matches"), std::string::npos);
+    EXPECT_EQ(findByPath(runtime.stage(), "BackButton/pager1").object, nullptr);
+}
+
+TEST(HostScript, CommentsEchoAndErrorsNamingTheLine) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"# a comment\necho hello # and a comment\n\necho a#b\n", 0, "hello\na#b\n", ""},
+        {"echo one\nbogus\necho never\n", 1, "one\n", ":2: unknown command 'bogus'"},
+        {"frames x\n", 1, "", ":1: frames needs a whole number"},
+        {"tap nothing-here\n", 1, "", ":1: tap: no object matches 'nothing-here'"},
+        {"swipe sideways\n", 1, "", ":1: swipe needs up, down, left or right"},
+        {"key escape\n", 1, "", ":1: key needs 'back' or a key code"},
+        {"show extra\n", 1, "", ":1: show takes no argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        test::AppHarness app;
+        auto run = app.run(c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
+TEST(HostScript, BackKeyEndsTheHostWithStatusZeroAndNothingAfterItRuns) {
+    test::AppHarness app;
+    auto run = app.run("frames 1\nkey 42\necho still here\nkey back\necho never\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("still here"), std::string::npos);
+    EXPECT_NE(run.out.find("* exit"), std::string::npos);
+    EXPECT_EQ(run.out.find("never"), std::string::npos);
+}
+
+TEST(HostBinary, RunsAScriptAsAProgramAndReportsErrorsOnStandardError) {
+    test::TempDir dir;
+    auto script = dir / "s.txt";
+    std::ofstream(script) << "echo hi\nnope\n";
+    std::string command = std::string(TULVARO_HOST_BINARY) + " --device " + (dir / "dev").string() +
+                          " --script " + script.string() + " 2>" + (dir / "err").string();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[256] = {};
+    std::string out;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    int status = ::pclose(pipe);
+    EXPECT_EQ(out, "hi\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream errFile(dir / "err");
+    std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(err.find("s.txt:2: unknown command 'nope'"), std::string::npos) << err;
+}
