@@ -1,0 +1,377 @@
+#include "runtime/HttpClient.h"
+#include "runtime/Trace.h"
+#include "runtime/UrlLoader.h"
+#include "tests/support/TestServer.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+
+using namespace tulvaro;
+using namespace tulvaro::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string randomBody(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string body(size, '\0');
+    for (auto& byte : body)
+        byte = static_cast<char>(random());
+    return body;
+}
+
+using Progress = std::pair<std::uint64_t, std::uint64_t>;
+
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Everything one request reported, in order.
+struct Outcome {
+    std::vector<Progress> progress;
+    std::optional<int> status;
+    Bytes body;
+    std::optional<std::string> failure;
+    int ends = 0;
+
+    bool ended() const { return ends > 0; }
+};
+
+HttpRequestSpec recordInto(const std::string& url, Outcome& outcome) {
+    HttpRequestSpec spec;
+    spec.url = url;
+    spec.onProgress = [&outcome](std::uint64_t loaded, std::uint64_t total) {
+        outcome.progress.emplace_back(loaded, total);
+    };
+    spec.onComplete = [&outcome](int status, Bytes body) {
+        outcome.status = status;
+        outcome.body = std::move(body);
+        ++outcome.ends;
+    };
+    spec.onFailure = [&outcome](const std::string& reason) {
+        outcome.failure = reason;
+        ++outcome.ends;
+    };
+    return spec;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
+    }
+    void TearDown() override { Trace::setSink({}); }
+
+    bool traced(const std::string& line) const {
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    }
+
+    EventLoop loop;
+    TestServer server;
+    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop);
+    std::vector<std::string> trace;
+};
+
+TEST_F(HttpClientTest, CompletesWithTheServedBytesAndProgressEndingAtTheTotal) {
+    const std::string body = randomBody(300'000, 1);
+    server.setBody("/movie.swf", body);
+    // Pieces with pauses so that the download is seen in several progress events.
+    server.setFault("/movie.swf", TestServer::Fault::trickle(64 * 1024, 5ms));
+    Outcome outcome;
+    client->start(recordInto(server.url("/movie.swf"), outcome));
+    EXPECT_EQ(client->activeCount(), 1u);
+
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.ends, 1);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.body, bytesOf(body));
+    ASSERT_GE(outcome.progress.size(), 2u);
+    for (std::size_t i = 0; i < outcome.progress.size(); ++i) {
+        EXPECT_EQ(outcome.progress[i].second, body.size());
+        if (i > 0) {
+            EXPECT_GE(outcome.progress[i].first, outcome.progress[i - 1].first);
+        }
+    }
+    EXPECT_EQ(outcome.progress.back(), Progress(body.size(), body.size()));
+    EXPECT_EQ(client->activeCount(), 0u);
+    EXPECT_TRUE(traced("http GET " + server.url("/movie.swf")));
+    EXPECT_TRUE(traced("http done " + server.url("/movie.swf") + " 200 300000"));
+}
+
+TEST_F(HttpClientTest, WithoutALengthTheLastProgressBeforeCompletionGivesTheTotal) {
+    const std::string body = randomBody(200'000, 2);
+    server.setBody("/chunked", body);
+    server.setFault("/chunked", TestServer::Fault::chunked());
+    Outcome outcome;
+    bool progressAfterEnd = false;
+    HttpRequestSpec spec = recordInto(server.url("/chunked"), outcome);
+    auto record = spec.onProgress;
+    spec.onProgress = [&, record](std::uint64_t loaded, std::uint64_t total) {
+        progressAfterEnd = progressAfterEnd || outcome.ended();
+        record(loaded, total);
+    };
+    client->start(std::move(spec));
+
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.body, bytesOf(body));
+    EXPECT_FALSE(progressAfterEnd);
+    ASSERT_FALSE(outcome.progress.empty());
+    EXPECT_EQ(outcome.progress.back(), Progress(body.size(), body.size()));
+    for (std::size_t i = 0; i + 1 < outcome.progress.size(); ++i)
+        EXPECT_EQ(outcome.progress[i].second, 0u);
+}
+
+TEST_F(HttpClientTest, FollowsRedirectsAndReportsOnlyTheFinalAnswer) {
+    const std::string body = randomBody(50'000, 3);
+    server.setBody("/new", body);
+    server.setFault("/old", TestServer::Fault::redirect("/new"));
+    Outcome outcome;
+    client->start(recordInto(server.url("/old"), outcome));
+
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_EQ(outcome.body, bytesOf(body));
+    for (const auto& [loaded, total] : outcome.progress)
+        EXPECT_EQ(total, body.size());
+    EXPECT_EQ(server.requestCount("/new"), 1u);
+}
+
+TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<TestServer::Fault> fault;
+        std::string reason;
+        std::optional<std::chrono::milliseconds> idleTimeout;
+        std::optional<std::uint64_t> maxBodyBytes;
+    };
+    const std::string body = randomBody(100'000, 4);
+    const std::vector<Case> cases = {
+        {"not found", "/a", TestServer::Fault::status(404), "status-404", {}, {}},
+        {"server error", "/b", TestServer::Fault::status(500), "status-500", {}, {}},
+        {"refused", "", {}, "connection-refused", {}, {}},
+        {"closed mid-body", "/c", TestServer::Fault::closeAfter(10'000), "short-body", {}, {}},
+        {"stalled", "/d", TestServer::Fault::stallAfter(10'000), "timeout", 300ms, {}},
+        {"declared length over the limit", "/e", {}, "too-large", {}, 10'000},
+        {"undeclared length over the limit", "/f", TestServer::Fault::chunked(), "too-large", {}, 10'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url;
+        if (c.path.empty()) {
+            url = "http://127.0.0.1:" + std::to_string(TestServer::unusedPort()) + "/x";
+        } else {
+            server.setBody(c.path, body);
+            if (c.fault)
+                server.setFault(c.path, *c.fault);
+            url = server.url(c.path);
+        }
+        HttpClient faultClient(loop);
+        if (c.idleTimeout)
+            faultClient.setIdleTimeout(*c.idleTimeout);
+        if (c.maxBodyBytes)
+            faultClient.setMaxBodyBytes(*c.maxBodyBytes);
+        Outcome outcome;
+        auto token = std::make_shared<int>(0);
+        HttpRequestSpec spec = recordInto(url, outcome);
+        spec.onComplete = [&outcome, token](int status, Bytes) {
+            outcome.status = status;
+            ++outcome.ends;
+        };
+        std::weak_ptr<int> watch = token;
+        token.reset();
+        faultClient.start(std::move(spec));
+        // Nothing is reported from inside start(), not even an immediate refusal.
+        EXPECT_FALSE(outcome.ended());
+
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.failure, c.reason);
+        EXPECT_FALSE(outcome.status);
+        EXPECT_EQ(outcome.ends, 1);
+        if (c.maxBodyBytes) {
+            for (const auto& [loaded, total] : outcome.progress)
+                EXPECT_LE(loaded, *c.maxBodyBytes);
+        }
+        EXPECT_TRUE(traced("http failed " + url + " " + c.reason));
+        EXPECT_EQ(faultClient.activeCount(), 0u);
+        EXPECT_TRUE(watch.expired()) << "callbacks are released when the request ends";
+    }
+}
+
+TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {
+    constexpr int count = 20;
+    std::vector<std::string> bodies;
+    std::vector<Outcome> outcomes(count);
+    for (int i = 0; i < count; ++i) {
+        bodies.push_back(randomBody(40'000 + 1000 * i, 10 + i));
+        std::string path = "/m" + std::to_string(i);
+        server.setBody(path, bodies.back());
+        // Slow enough that all of them are under way together.
+        server.setFault(path, TestServer::Fault::trickle(8 * 1024, 5ms));
+        client->start(recordInto(server.url(path), outcomes[i]));
+    }
+    EXPECT_EQ(client->activeCount(), static_cast<std::size_t>(count));
+
+    ASSERT_TRUE(pumpUntil(loop, [&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.ended(); });
+    }));
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].status, 200);
+        EXPECT_EQ(outcomes[i].body, bytesOf(bodies[i]));
+    }
+    EXPECT_EQ(client->activeCount(), 0u);
+}
+
+TEST_F(HttpClientTest, CancelEndsARequestWithoutAnyEvent) {
+    server.setBody("/slow", randomBody(40'000, 5));
+    server.setFault("/slow", TestServer::Fault::trickle(1000, 10ms));
+    server.setBody("/small", randomBody(500, 6));
+
+    // Cancelled from outside while it runs.
+    Outcome cancelled;
+    auto token = std::make_shared<int>(0);
+    HttpRequestSpec spec = recordInto(server.url("/slow"), cancelled);
+    spec.onFailure = [&cancelled, token](const std::string& reason) { cancelled.failure = reason; };
+    std::weak_ptr<int> watch = token;
+    token.reset();
+    auto id = client->start(std::move(spec));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !cancelled.progress.empty(); }));
+    client->cancel(id);
+    EXPECT_TRUE(watch.expired()) << "callbacks are released on cancel";
+    EXPECT_EQ(client->activeCount(), 0u);
+    std::size_t progressAtCancel = cancelled.progress.size();
+
+    // Cancelled by its own progress handler, with the completion of a small body already queued.
+    Outcome selfCancelled;
+    HttpRequestSpec own = recordInto(server.url("/small"), selfCancelled);
+    HttpClient::RequestId ownId = 0;
+    own.onProgress = [&](std::uint64_t loaded, std::uint64_t total) {
+        selfCancelled.progress.emplace_back(loaded, total);
+        client->cancel(ownId);
+    };
+    ownId = client->start(std::move(own));
+
+    // A later request that completes shows that the loop went on past both.
+    Outcome later;
+    client->start(recordInto(server.url("/small"), later));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return later.ended() && server.requestCount("/small") == 2; }));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return client->activeCount() == 0; }));
+
+    EXPECT_EQ(cancelled.ends, 0);
+    EXPECT_FALSE(cancelled.failure);
+    EXPECT_EQ(cancelled.progress.size(), progressAtCancel);
+    EXPECT_EQ(selfCancelled.progress.size(), 1u);
+    EXPECT_EQ(selfCancelled.ends, 0);
+    EXPECT_FALSE(traced("http done " + server.url("/slow") + " 200 40000"));
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientCancelsEverythingInFlight) {
+    server.setBody("/stall", randomBody(50'000, 7));
+    server.setFault("/stall", TestServer::Fault::stallAfter(1000));
+    server.setBody("/trickle", randomBody(50'000, 8));
+    server.setFault("/trickle", TestServer::Fault::trickle(1000, 10ms));
+    std::vector<Outcome> outcomes(6);
+    auto token = std::make_shared<int>(0);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        HttpRequestSpec spec = recordInto(server.url(i % 2 ? "/stall" : "/trickle"), outcomes[i]);
+        spec.onFailure = [&outcome = outcomes[i], token](const std::string&) { ++outcome.ends; };
+        client->start(std::move(spec));
+    }
+    std::weak_ptr<int> watch = token;
+    token.reset();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return server.requestCount("/stall") == 3 && server.requestCount("/trickle") == 3; }));
+    // Let bytes arrive without delivering their events, so that some are queued when the client goes.
+    ASSERT_TRUE(pollUntil(loop, [&] { return loop.hasPosted(); }));
+
+    client.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(loop.hasTimers());
+    // Events queued before the client went are dropped when they come up.
+    loop.deliverPosted();
+    loop.pollOnce(20ms);
+    for (const auto& outcome : outcomes)
+        EXPECT_EQ(outcome.ends, 0);
+}
+
+TEST_F(HttpClientTest, ADownloadOutlivesThePageThatStartedIt) {
+    // The page is held only by the request's callbacks, as a page turned away mid-download is.
+    struct Page {
+        Outcome* outcome = nullptr;
+    };
+    const std::string body = randomBody(80'000, 9);
+    server.setBody("/movie", body);
+    server.setFault("/movie", TestServer::Fault::trickle(16 * 1024, 5ms));
+    Outcome outcome;
+    auto page = std::make_shared<Page>(Page{&outcome});
+    std::weak_ptr<Page> watch = page;
+    HttpRequestSpec spec;
+    spec.url = server.url("/movie");
+    spec.onComplete = [page](int status, Bytes data) {
+        page->outcome->status = status;
+        page->outcome->body = std::move(data);
+        ++page->outcome->ends;
+    };
+    client->start(std::move(spec));
+    page.reset();
+
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended() || watch.expired(); }));
+    EXPECT_EQ(outcome.body, bytesOf(body));
+    EXPECT_TRUE(watch.expired()) << "the page goes with the request's callbacks";
+}
+
+class UrlLoaderTest : public HttpClientTest {};
+
+TEST_F(UrlLoaderTest, LoadsRawBytesWhileOnlyTheClientHoldsIt) {
+    const std::string body = randomBody(120'000, 11);
+    server.setBody("/Tulvaro/High/Aqsa/Aqsaa_001.swf", body);
+    server.setFault("/Tulvaro/High/Aqsa/Aqsaa_001.swf", TestServer::Fault::trickle(32 * 1024, 5ms));
+    std::vector<Progress> progress;
+    std::optional<Bytes> received;
+    std::weak_ptr<UrlLoader> watch;
+    {
+        auto loader = UrlLoader::create(*client);
+        watch = loader;
+        loader->setProgressHandler(
+            [&](std::uint64_t loaded, std::uint64_t total) { progress.emplace_back(loaded, total); });
+        loader->setCompleteHandler([&](const Bytes& data) { received = data; });
+        loader->load(server.url("/Tulvaro/High/Aqsa/Aqsaa_001.swf"));
+    }
+    EXPECT_FALSE(watch.expired()) << "a loading loader is held by the client";
+
+    ASSERT_TRUE(pumpUntil(loop, [&] { return received.has_value(); }));
+    EXPECT_EQ(*received, bytesOf(body));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), Progress(body.size(), body.size()));
+    EXPECT_TRUE(watch.expired()) << "released once the load has ended";
+}
+
+TEST_F(UrlLoaderTest, ReportsFailuresAndALoadReplacesTheOneUnderWay) {
+    server.setBody("/first", randomBody(40'000, 12));
+    server.setFault("/first", TestServer::Fault::trickle(1000, 10ms));
+    server.setBody("/second", "second");
+    server.setFault("/missing", TestServer::Fault::status(404));
+    auto loader = UrlLoader::create(*client);
+    std::vector<std::string> events;
+    loader->setCompleteHandler(
+        [&](const Bytes& data) { events.push_back(std::string(data.begin(), data.end())); });
+    loader->setFailureHandler([&](const std::string& reason) { events.push_back("failed " + reason); });
+
+    loader->load(server.url("/first"));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return server.requestCount("/first") == 1; }));
+    loader->load(server.url("/second"));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !events.empty(); }));
+    EXPECT_EQ(loader->data(), bytesOf("second"));
+
+    loader->load(server.url("/missing"));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return events.size() == 2; }));
+    EXPECT_FALSE(loader->loading());
+    EXPECT_EQ(events, (std::vector<std::string>{"second", "failed status-404"}));
+    EXPECT_EQ(client->activeCount(), 0u);
+}
+
+} // namespace
