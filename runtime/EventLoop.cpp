@@ -7,7 +7,9 @@
 
 namespace tulvaro {
 
-void EventLoop::post(Task task) { posted_.push_back(std::move(task)); }
+void EventLoop::post(Task task) {
+    posted_.push_back(std::move(task));
+}
 
 std::size_t EventLoop::deliverPosted() {
     std::size_t ran = 0;
@@ -24,7 +26,9 @@ void EventLoop::watchFd(int fd, bool read, bool write, FdCallback callback) {
     watched_[fd] = Watch{read, write, std::move(callback)};
 }
 
-void EventLoop::unwatchFd(int fd) { watched_.erase(fd); }
+void EventLoop::unwatchFd(int fd) {
+    watched_.erase(fd);
+}
 
 EventLoop::TimerId EventLoop::addTimer(Clock::duration delay, Task task) {
     TimerId id = nextTimer_++;
@@ -32,29 +36,37 @@ EventLoop::TimerId EventLoop::addTimer(Clock::duration delay, Task task) {
     return id;
 }
 
-void EventLoop::cancelTimer(TimerId id) { timers_.erase(id); }
+void EventLoop::cancelTimer(TimerId id) {
+    timers_.erase(id);
+}
 
 bool EventLoop::runDueTimers() {
-    bool ran = false;
-    for (;;) {
-        auto now = Clock::now();
-        auto due = std::find_if(timers_.begin(), timers_.end(),
-                                [now](const auto& entry) { return entry.second.due <= now; });
-        if (due == timers_.end())
-            return ran;
-        // A timer's task may add or cancel timers, so it is taken out before it runs.
-        Task task = std::move(due->second.task);
-        timers_.erase(due);
-        task();
-        ran = true;
+    // Only the timers due when this pass began: a timer that a task adds already due waits for the
+    // next pass, so a callback that keeps re-arming itself cannot hold the loop.
+    auto now = Clock::now();
+    std::vector<TimerId> due;
+    for (const auto& [id, timer] : timers_) {
+        if (timer.due <= now)
+            due.push_back(id);
     }
+    for (TimerId id : due) {
+        // An earlier task may have cancelled it; it is taken out before it runs.
+        auto it = timers_.find(id);
+        if (it == timers_.end())
+            continue;
+        Task task = std::move(it->second.task);
+        timers_.erase(it);
+        task();
+    }
+    return !due.empty();
 }
 
 bool EventLoop::pollOnce(Clock::duration maxWait) {
     auto wait = maxWait;
     auto now = Clock::now();
     for (const auto& [id, timer] : timers_)
-        wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(timer.due - now, Clock::duration::zero()));
+        wait = std::min<Clock::duration>(wait,
+                                         std::max<Clock::duration>(timer.due - now, Clock::duration::zero()));
 
     std::vector<pollfd> fds;
     fds.reserve(watched_.size());

@@ -95,8 +95,11 @@ FileStatus FileStream::openForWriting(const FileReference& file) {
     if (!host.ok())
         return host.status;
 
-    std::string pattern =
-        (host.value.parent_path() / ("." + host.value.filename().string() + ".tmp-XXXXXX")).string();
+    // Built piece by piece: GCC 12 at -O3 takes the one-expression form for an overlapping copy.
+    std::string name = ".";
+    name += host.value.filename().string();
+    name += ".tmp-XXXXXX";
+    std::string pattern = (host.value.parent_path() / name).string();
     int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0)
         return FileStatus::fromErrno(errno);

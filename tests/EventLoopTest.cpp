@@ -85,3 +85,17 @@ TEST(ListenerList, RemovedDuringDispatchDoesNotRunAndDeadOwnersDrop) {
     EXPECT_EQ(order, "113");
     EXPECT_EQ(list.size(), 2u);
 }
+
+TEST(EventLoop, ATimerArmedAlreadyDueByATimerWaitsForTheNextPass) {
+    EventLoop loop;
+    int runs = 0;
+    std::function<void()> rearm = [&] {
+        ++runs;
+        loop.addTimer(0ms, rearm);
+    };
+    loop.addTimer(0ms, rearm);
+    loop.pollOnce(0ms);
+    EXPECT_EQ(runs, 1);
+    loop.pollOnce(0ms);
+    EXPECT_EQ(runs, 2);
+}
