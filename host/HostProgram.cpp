@@ -3,6 +3,7 @@
 #include "host/DisplayPrinter.h"
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
+#include "page/ContentSettings.h"
 #include "runtime/Application.h"
 #include "runtime/Runtime.h"
 #include "runtime/Trace.h"
@@ -54,6 +55,8 @@ HostProgram::HostProgram(HostOptions options, std::ostream& out, std::ostream& e
 HostProgram::~HostProgram() {
     runtime_.reset();
     Trace::setSink({});
+    // The test-only overrides of the content settings end with this run of the host.
+    ContentSettings::restoreBuildSettings();
 }
 
 bool HostProgram::exited() const {

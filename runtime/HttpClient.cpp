@@ -207,29 +207,14 @@ int HttpClient::onCurlSocket(CURL*, curl_socket_t fd, int what, void* client, vo
 
 int HttpClient::onCurlTimer(CURLM*, long timeoutMs, void* client) {
     auto* self = static_cast<HttpClient*>(client);
-    // Any arming still queued from an earlier call is stale now.
-    ++self->curlTimerGeneration_;
     if (self->curlTimer_ != 0) {
         self->loop_.cancelTimer(self->curlTimer_);
         self->curlTimer_ = 0;
     }
-    if (timeoutMs < 0)
-        return 0;
-    auto due = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (!self->drivingCurl_) {
-        self->armCurlTimer(due);
-        return 0;
-    }
-    // Curl asks to be run again "now" whenever it stops reading with data still waiting. Armed
-    // from inside its own run, that timer would be due at once and the loop's current timer pass
-    // would run it over and over: a fast download would take the loop for itself until its end,
-    // with no frame and no posted event in between. Arming it from a posted task gives curl one
-    // step per turn of the loop.
-    self->loop_.post(
-        [self, alive = std::weak_ptr<int>(self->alive_), generation = self->curlTimerGeneration_, due] {
-            if (!alive.expired() && generation == self->curlTimerGeneration_)
-                self->armCurlTimer(due);
-        });
+    // Curl asks to run again "now" whenever it stops reading with data still waiting; the loop
+    // runs such a timer on its next pass, so a fast download still lets frames and events in.
+    if (timeoutMs >= 0)
+        self->armCurlTimer(Clock::now() + std::chrono::milliseconds(timeoutMs));
     return 0;
 }
 
@@ -329,9 +314,7 @@ void HttpClient::scheduleProgress(Transfer& transfer) {
 
 void HttpClient::driveCurl(int fd, int events) {
     int running = 0;
-    drivingCurl_ = true;
     curl_multi_socket_action(multi_, fd, events, &running);
-    drivingCurl_ = false;
     collectFinished();
 }
 

@@ -97,8 +97,6 @@ private:
     RequestId nextId_ = 1;
     std::set<int> watchedFds_;
     EventLoop::TimerId curlTimer_ = 0;
-    std::uint64_t curlTimerGeneration_ = 0;
-    bool drivingCurl_ = false;
     // Posted tasks outlive the client in the loop's queue; they check this before touching it.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
