@@ -1,0 +1,114 @@
+// What a content page costs on the frame clock: its list entry (rebuilding the per-slot objects,
+// testing the lookup paths and setting the looks) and one idle tick of the whole menu while a page
+// is shown, so that later changes to the page or the runtime can be compared.
+
+#include "catalogue/Catalogue.h"
+#include "host/HostOptions.h"
+#include "host/HostSetup.h"
+#include "page/ContentPage.h"
+#include "runtime/Runtime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+using namespace tulvaro;
+
+namespace {
+
+// A device folder of the benchmark's own, so that no run sees the movies of another.
+class ScratchDevice {
+public:
+    ScratchDevice() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tulvaro-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch device folder");
+        path_ = pattern;
+    }
+    ~ScratchDevice() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDevice(const ScratchDevice&) = delete;
+    ScratchDevice& operator=(const ScratchDevice&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Existence is all list entry tests, so any bytes will do.
+    void storeMovie(const std::string& fileName) const {
+        auto file = path_ / "storage/emulated/0/Kalvex/Tulvaro/Aqsa" / fileName;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << "movie";
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+const ContentPage* shownPage(const DisplayObject& object) {
+    if (const auto* page = dynamic_cast<const ContentPage*>(&object))
+        return page;
+    if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(&object)) {
+        for (const auto& child : container->children()) {
+            if (const auto* page = shownPage(*child))
+                return page;
+        }
+    }
+    return nullptr;
+}
+
+// The first Aqsa page, six slots, with range(0) of its movies stored: back to the lead-in and the
+// tick into the list.
+void listEntrySixSlots(benchmark::State& state) {
+    ScratchDevice device;
+    const Section& aqsa = catalogue::aqsa();
+    for (int k = 1; k <= state.range(0); ++k)
+        device.storeMovie(aqsa.fileName(k));
+    Runtime::Settings settings;
+    settings.deviceRoot = device.path();
+    Runtime runtime(settings);
+    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0]);
+    runtime.stage().addChild(page);
+    runtime.tick();
+    for (auto _ : state) {
+        page->goback();
+        runtime.tick();
+    }
+    if (page->currentFrame() != 2 || page->isPlaying())
+        state.SkipWithError("the page did not stop on its list");
+}
+BENCHMARK(listEntrySixSlots)->ArgName("stored")->Arg(0)->Arg(6);
+
+// The whole app as the host starts it, ticked until the menu stands on the Aqsa section with its
+// first page listed; then one idle tick of everything on the stage.
+void menuTickWithPageShown(benchmark::State& state) {
+    ScratchDevice device;
+    host::HostOptions options;
+    options.deviceRoot = device.path().string();
+    std::string error;
+    auto runtime = host::makeRuntime(options, error);
+    if (!runtime || !host::startApp(*runtime, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    runtime->application().dispatchActivate();
+    for (int i = 0; i < 370; ++i) {
+        runtime->pump(std::chrono::milliseconds(0));
+        runtime->tick();
+    }
+    runtime->pump(std::chrono::milliseconds(0));
+    const ContentPage* page = shownPage(runtime->stage());
+    if (!page || page->currentFrame() != 2) {
+        state.SkipWithError("no content page is listed after start-up");
+        return;
+    }
+    for (auto _ : state)
+        runtime->tick();
+}
+BENCHMARK(menuTickWithPageShown);
+
+} // namespace
