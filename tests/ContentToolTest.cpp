@@ -14,7 +14,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <spawn.h>
@@ -39,14 +38,22 @@ const fs::path runAppScript = fs::path(TULVARO_SOURCE_DIR) / "host" / "run-app.s
 // Only keeps a broken program from hanging the suite; nothing here takes this long.
 constexpr auto hangLimit = 20s;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// In one read: byte by byte, a few hundred MiB take a minute in the sanitizer build.
+template <typename Buffer> Buffer readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    Buffer buffer(static_cast<std::size_t>(in.tellg()), 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+    return buffer;
 }
 
+std::string readText(const fs::path& path) {
+    return readWhole<std::string>(path);
+}
 Bytes readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readWhole<Bytes>(path);
 }
 
 void writeText(const fs::path& path, const std::string& text) {
