@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -186,12 +185,13 @@ std::optional<fs::path> fileUnder(const fs::path& root, const std::string& reque
 }
 
 std::shared_ptr<const std::string> readWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in)
         return nullptr;
-    auto body =
-        std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad())
+    auto body = std::make_shared<std::string>(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(body->data(), static_cast<std::streamsize>(body->size()));
+    if (!in)
         return nullptr;
     return body;
 }
