@@ -7,7 +7,9 @@
 namespace tulvaro {
 
 Launcher::Launcher() : MovieClip("Start", art::launcherFrames) {
-    place("splash", 2, art::launcherFrames - 1, [] {
+    // Also on the last frame, beneath the menu: a menu that cannot be loaded leaves the launcher's
+    // own content on the screen.
+    place("splash", 2, art::launcherFrames, [] {
         return DisplayObject::make<MovieClip>(std::string(art::launcherSplashClass),
                                               art::launcherSplashFrames);
     });

@@ -45,7 +45,7 @@ inline constexpr int sectionButtonFrames = 2;
 inline constexpr std::array<std::string_view, 5> pagerClasses{
     "Symbol4_26", "Symbol4copy3_41", "Symbol4copy3_41", "Symbol4copy3_41", "Symbol4copy3_41"};
 
-// Art without behaviour, by class name: the launcher's splash on its drawn frames, the menu's
+// Art without behaviour, by class name: the launcher's splash from its frame 2 on, the menu's
 // background, its own unused swipe area and notice, and each pager's swipe area.
 inline constexpr std::string_view launcherSplashClass = "LauncherSplash";
 inline constexpr int launcherSplashFrames = 24;
