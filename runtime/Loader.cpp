@@ -1,25 +1,15 @@
 #include "runtime/Loader.h"
 
 #include "runtime/DeviceFileSystem.h"
+#include "runtime/FileStream.h"
 #include "runtime/MovieClip.h"
 #include "runtime/Runtime.h"
 #include "runtime/SwfReader.h"
 #include "runtime/Trace.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace tulvaro {
 
 namespace {
-
-bool readHostFile(const std::filesystem::path& path, Bytes& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 void stopTimelines(DisplayObject& object) {
     if (auto* clip = dynamic_cast<MovieClip*>(&object))
@@ -41,8 +31,13 @@ void Loader::load(const URLRequest& request) {
         if (!self || self->generation_ != generation)
             return;
         Bytes bytes;
-        auto host = Runtime::current().files().packageFile(path).hostPath();
-        if (!host.ok() || !readHostFile(host.value, bytes)) {
+        FileStream stream;
+        // Anything but a readable regular file of the package (a folder, a path leading out of
+        // the package) cannot be loaded.
+        bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
+                    stream.readAll(bytes).ok();
+        stream.close();
+        if (!read) {
             Trace::emit("load " + path + " failed");
             return;
         }

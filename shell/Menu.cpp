@@ -1,9 +1,9 @@
 #include "shell/Menu.h"
 
 #include "catalogue/Catalogue.h"
+#include "runtime/DeviceFileSystem.h"
 #include "runtime/HoldingClip.h"
 #include "runtime/Runtime.h"
-#include "shell/AppStorage.h"
 #include "shell/SectionPager.h"
 #include "shell/ShellArt.h"
 #include "shell/Symbol15_33.h"
@@ -68,7 +68,8 @@ void Menu::Permissions() {
 void Menu::onStage() {
     auto self = shared_from_this();
     addedToStage().remove(this, "onStage");
-    F_ = std::make_shared<PermissionFile>(appStorageDirectory() + "/somefile.txt");
+    F_ = std::make_shared<PermissionFile>(
+        Runtime::current().files().storageDirectory().resolve("somefile.txt").devicePath());
     F_->permissionStatus().add(self, "onPerm", [this](PermissionStatus status) { onPerm(status); });
     // Every tap anywhere reaches the stage after the tapped object's own handlers.
     if (Stage* stage = this->stage())

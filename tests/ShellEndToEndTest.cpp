@@ -158,9 +158,8 @@ TEST(ShellEndToEnd, WithoutALoadableMenuTheLauncherStandsOnFrame95AndTheBackKeyE
     }
 }
 
-// Disabled: the movie loader reads a folder in the package as a file and the read throws out of
-// the app (runtime/Loader.cpp, readHostFile), which aborts the host.
-TEST(ShellEndToEnd, DISABLED_AFolderInPlaceOfTheMenuFileLeavesTheLauncherStanding) {
+// A folder is no movie file: reading it must fail as a load, not take the host down.
+TEST(ShellEndToEnd, AFolderInPlaceOfTheMenuFileLeavesTheLauncherStanding) {
     expectLauncherStandsAndBackKeyExits(
         [](const std::filesystem::path& file) { std::filesystem::create_directory(file); });
 }
