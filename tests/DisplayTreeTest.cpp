@@ -4,6 +4,7 @@
 #include "runtime/SimpleButton.h"
 #include "runtime/Stage.h"
 #include "runtime/TextField.h"
+#include "tests/support/Box.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,8 @@ using namespace tulvaro;
 
 namespace {
 
-class Box : public DisplayObjectContainer {
-public:
-    explicit Box(std::string name) : DisplayObjectContainer("Box") { setName(std::move(name)); }
-};
-
-std::shared_ptr<Box> box(std::string name) {
-    return DisplayObject::make<Box>(std::move(name));
-}
+using test::Box;
+using test::box;
 
 std::string childNames(const DisplayObjectContainer& container) {
     std::string out;

@@ -7,6 +7,7 @@
 #include "runtime/Stage.h"
 #include "runtime/TouchInput.h"
 #include "runtime/Trace.h"
+#include "tests/support/Box.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Box : public DisplayObjectContainer {
-public:
-    explicit Box(std::string name) : DisplayObjectContainer("Box") { setName(std::move(name)); }
-};
-
-std::shared_ptr<Box> box(std::string name) {
-    return DisplayObject::make<Box>(std::move(name));
-}
+using test::Box;
+using test::box;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
