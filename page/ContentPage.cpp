@@ -24,8 +24,8 @@ template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>
 } // namespace
 
 ContentPage::ContentPage(const Section& section, const PageRow& row)
-    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), row_(row),
-      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
+    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), n_(row.slotCount),
+      slots_(static_cast<std::size_t>(row.slotCount)) {
     const auto& settings = ContentSettings::current();
     for (int k = 1; k <= n_; ++k) {
         auto& s = slot(k);
@@ -41,46 +41,28 @@ ContentPage::ContentPage(const Section& section, const PageRow& row)
 
 ContentPage::~ContentPage() = default;
 
+template <typename T>
+void ContentPage::placeEachSlot(SlotRole role, MovieClip::Factory factory, std::shared_ptr<T> Slot::*member,
+                                bool onMovieFrame) {
+    for (int k = 1; k <= n_; ++k) {
+        int frame = onMovieFrame ? k + 2 : 2;
+        Slot& s = slot(k);
+        place(slotName(role, k), frame, frame, factory,
+              [&s, member](const auto& o) { s.*member = as<T>(o); });
+    }
+}
+
 void ContentPage::placeControls() {
-    const int last = n_ + 2;
-    place("bb", 3, last, art::makeBackButton, [this](const auto& o) { bb_ = as<SimpleButton>(o); });
+    place("bb", 3, n_ + 2, art::makeBackButton, [this](const auto& o) { bb_ = as<SimpleButton>(o); });
     // The list's controls live on the list frame only: each entry into it makes them afresh, so a
     // slot's download button and mark show again as drawn after a movie.
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::Mark, k), 2, 2, art::makeMark,
-              [&s](const auto& o) { s.check = as<MovieClip>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::DownloadButton, k), 2, 2, art::makeDownloadButton,
-              [&s](const auto& o) { s.dl = as<SimpleButton>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::HighButton, k), 2, 2, art::makeHighButton,
-              [&s](const auto& o) { s.h = as<MovieClip>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::LowButton, k), 2, 2, art::makeLowButton,
-              [&s](const auto& o) { s.l = as<MovieClip>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::BusyIndicator, k), 2, 2, art::makeBusyIndicator,
-              [&s](const auto& o) { s.loading = as<MovieClip>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::MovieContainer, k), k + 2, k + 2, art::makeMovieContainer,
-              [&s](const auto& o) { s.mc = as<MovieClip>(o); });
-    }
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        place(slotName(SlotRole::PercentText, k), 2, 2, art::makePercentText,
-              [&s](const auto& o) { s.status = as<TextField>(o); });
-    }
+    placeEachSlot(SlotRole::Mark, art::makeMark, &Slot::check);
+    placeEachSlot(SlotRole::DownloadButton, art::makeDownloadButton, &Slot::dl);
+    placeEachSlot(SlotRole::HighButton, art::makeHighButton, &Slot::h);
+    placeEachSlot(SlotRole::LowButton, art::makeLowButton, &Slot::l);
+    placeEachSlot(SlotRole::BusyIndicator, art::makeBusyIndicator, &Slot::loading);
+    placeEachSlot(SlotRole::MovieContainer, art::makeMovieContainer, &Slot::mc, true);
+    placeEachSlot(SlotRole::PercentText, art::makePercentText, &Slot::status);
     place("ww", 2, 2, art::makeNoNetworkNotice, [this](const auto& o) { ww_ = as<MovieClip>(o); });
 }
 

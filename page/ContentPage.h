@@ -3,6 +3,7 @@
 #include "catalogue/Section.h"
 #include "page/MoviePaths.h"
 #include "page/Quality.h"
+#include "page/SlotNames.h"
 #include "runtime/Bytes.h"
 #include "runtime/FileReference.h"
 #include "runtime/FileStream.h"
@@ -63,6 +64,11 @@ private:
     Slot& slot(int k) { return slots_[index(k)]; }
 
     void placeControls();
+    // Places one control per slot, on the list frame or on the slot's movie frame, and keeps the
+    // slot's member pointing at the instance on display.
+    template <typename T>
+    void placeEachSlot(SlotRole role, MovieClip::Factory factory, std::shared_ptr<T> Slot::*member,
+                       bool onMovieFrame = false);
     void listEntry();
     void movieEntry(int slot);
     void setSwipeAreaVisible(bool visible);
@@ -78,7 +84,6 @@ private:
     bool save(int slot, const Bytes& data);
 
     const Section& section_;
-    const PageRow& row_;
     int n_;
     std::vector<Slot> slots_;
     std::shared_ptr<SimpleButton> bb_;
