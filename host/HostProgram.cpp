@@ -284,7 +284,10 @@ int HostProgram::runInteractive() {
                 auto result = execute(line);
                 if (!result.ok)
                     out_ << "error: " << result.error << '\n';
-                if (!exited())
+                // A `show` has just printed the screen.
+                if (result.ok && command == "show")
+                    out_ << "> " << std::flush;
+                else if (!exited())
                     prompt();
             }
         } else if (inputClosed_) {
