@@ -159,3 +159,23 @@ TEST(HostBinary, RunsAScriptAsAProgramAndReportsErrorsOnStandardError) {
     std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(err.find("s.txt:2: unknown command 'nope'"), std::string::npos) << err;
 }
+
+TEST(HostBinary, InteractiveModeRunsTheClockAndPrintsTheScreenAfterEachCommand) {
+    test::TempDir dir;
+    // The clock runs in real time: the launcher plays through its frames while the commands wait.
+    std::string command = "(printf 'frames 120\\necho marker\\n'; sleep 1) | " +
+                          std::string(TULVARO_HOST_BINARY) + " --device " + (dir / "dev").string() +
+                          " --fps 400";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    std::string out;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+    EXPECT_NE(out.find("> "), std::string::npos);
+    auto marker = out.find("marker");
+    ASSERT_NE(marker, std::string::npos) << out;
+    // After 120 frames the launcher stands on its last frame, holding the menu's loader.
+    EXPECT_NE(out.find("- Start frame=95/95 stopped", marker), std::string::npos) << out;
+}
