@@ -26,7 +26,9 @@ Stage* DisplayObject::stage() const {
     return dynamic_cast<Stage*>(const_cast<DisplayObject*>(top));
 }
 
-void DisplayObject::attachedToStage() { addedToStage_.dispatch(); }
+void DisplayObject::attachedToStage() {
+    addedToStage_.dispatch();
+}
 
 DisplayObjectContainer::DisplayObjectContainer(std::string className) : DisplayObject(std::move(className)) {}
 
@@ -59,7 +61,8 @@ void DisplayObjectContainer::addChildAt(const std::shared_ptr<DisplayObject>& ch
 }
 
 bool DisplayObjectContainer::removeChild(const DisplayObject* child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
     if (it == children_.end())
         return false;
     (*it)->parent_ = nullptr;

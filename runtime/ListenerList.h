@@ -86,7 +86,8 @@ private:
     };
 
     bool stillRegistered(std::uint64_t serial) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.serial == serial; });
+        return std::any_of(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.serial == serial; });
     }
     void dropSerial(std::uint64_t serial) {
         std::erase_if(entries_, [&](const Entry& e) { return e.serial == serial; });

@@ -27,7 +27,7 @@ struct LoaderContext {
 // app's code domain, otherwise a plain clip that plays the file's frames. A movie that cannot be
 // loaded leaves the loader empty.
 class Loader : public DisplayObjectContainer {
-  public:
+public:
     Loader() : DisplayObjectContainer("Loader") {}
 
     void load(const URLRequest& request);
@@ -37,7 +37,7 @@ class Loader : public DisplayObjectContainer {
 
     std::shared_ptr<DisplayObject> content() const;
 
-  private:
+private:
     void finish(const Bytes& bytes, const std::string& what);
 
     // A load completes only while it is the loader's latest; unloading or a newer load makes an

@@ -22,10 +22,16 @@ std::optional<int> MovieClip::frameOfLabel(std::string_view label) const {
     return std::nullopt;
 }
 
-void MovieClip::play() { playing_ = true; }
-void MovieClip::stop() { playing_ = false; }
+void MovieClip::play() {
+    playing_ = true;
+}
+void MovieClip::stop() {
+    playing_ = false;
+}
 
-int MovieClip::clampFrame(int frame) const { return std::clamp(frame, 1, totalFrames_); }
+int MovieClip::clampFrame(int frame) const {
+    return std::clamp(frame, 1, totalFrames_);
+}
 
 void MovieClip::gotoAndStop(int frame) {
     playing_ = false;
@@ -60,12 +66,20 @@ bool MovieClip::gotoAndPlay(std::string_view label) {
     return true;
 }
 
-void MovieClip::nextFrame() { gotoAndStop(std::min(currentFrame_ + 1, totalFrames_)); }
-void MovieClip::prevFrame() { gotoAndStop(std::max(currentFrame_ - 1, 1)); }
+void MovieClip::nextFrame() {
+    gotoAndStop(std::min(currentFrame_ + 1, totalFrames_));
+}
+void MovieClip::prevFrame() {
+    gotoAndStop(std::max(currentFrame_ - 1, 1));
+}
 
-void MovieClip::addLabel(int frame, std::string label) { labels_.emplace(clampFrame(frame), std::move(label)); }
+void MovieClip::addLabel(int frame, std::string label) {
+    labels_.emplace(clampFrame(frame), std::move(label));
+}
 
-void MovieClip::addFrameScript(int frame, Script script) { scripts_[clampFrame(frame)] = std::move(script); }
+void MovieClip::addFrameScript(int frame, Script script) {
+    scripts_[clampFrame(frame)] = std::move(script);
+}
 
 std::vector<int> MovieClip::scriptFrames() const {
     std::vector<int> frames;
@@ -75,8 +89,12 @@ std::vector<int> MovieClip::scriptFrames() const {
 }
 
 void MovieClip::place(std::string name, int firstFrame, int lastFrame, Factory factory, PlacedHook hook) {
-    placements_.push_back(
-        Placement{std::move(name), clampFrame(firstFrame), clampFrame(lastFrame), std::move(factory), std::move(hook), {}});
+    placements_.push_back(Placement{std::move(name),
+                                    clampFrame(firstFrame),
+                                    clampFrame(lastFrame),
+                                    std::move(factory),
+                                    std::move(hook),
+                                    {}});
 }
 
 void MovieClip::advance() {

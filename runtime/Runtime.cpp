@@ -18,8 +18,8 @@ Runtime::Runtime() : Runtime(Settings{}) {}
 Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     if (running)
         throw std::logic_error("one runtime at a time");
-    files_ = std::make_unique<DeviceFileSystem>(settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot()
-                                                                             : settings_.deviceRoot);
+    files_ = std::make_unique<DeviceFileSystem>(
+        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot);
     files_->setPackageFolder(settings_.packageFolder);
     if (auto status = files_->setUserDirectory(settings_.userDirectory); !status)
         throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + status.reason());
@@ -45,15 +45,21 @@ Runtime& Runtime::current() {
     return *running;
 }
 
-bool Runtime::exists() { return running != nullptr; }
+bool Runtime::exists() {
+    return running != nullptr;
+}
 
-void Runtime::tick() { FrameClock::tick(*stage_); }
+void Runtime::tick() {
+    FrameClock::tick(*stage_);
+}
 
 void Runtime::pump(EventLoop::Clock::duration maxWait) {
     loop_.pollOnce(maxWait);
     loop_.deliverPosted();
 }
 
-bool Runtime::busy() const { return loop_.hasPosted() || http_->activeCount() > 0; }
+bool Runtime::busy() const {
+    return loop_.hasPosted() || http_->activeCount() > 0;
+}
 
 } // namespace tulvaro

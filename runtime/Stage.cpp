@@ -8,7 +8,9 @@ namespace tulvaro {
 
 Stage::Stage() : DisplayObjectContainer("Stage") {}
 
-void Stage::constructed() { setName("stage"); }
+void Stage::constructed() {
+    setName("stage");
+}
 
 namespace {
 

@@ -7,9 +7,13 @@ Trace::Sink& Trace::sink() {
     return current;
 }
 
-void Trace::setSink(Sink newSink) { sink() = std::move(newSink); }
+void Trace::setSink(Sink newSink) {
+    sink() = std::move(newSink);
+}
 
-bool Trace::enabled() { return static_cast<bool>(sink()); }
+bool Trace::enabled() {
+    return static_cast<bool>(sink());
+}
 
 void Trace::emit(std::string_view line) {
     // Copied first: a sink may replace itself while it runs.

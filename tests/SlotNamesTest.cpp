@@ -1,5 +1,5 @@
-#include "page/MoviePaths.h"
 #include "page/SlotNames.h"
+#include "page/MoviePaths.h"
 
 #include <gtest/gtest.h>
 

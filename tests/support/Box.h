@@ -13,6 +13,8 @@ public:
     explicit Box(std::string name) : DisplayObjectContainer("Box") { setName(std::move(name)); }
 };
 
-inline std::shared_ptr<Box> box(std::string name) { return DisplayObject::make<Box>(std::move(name)); }
+inline std::shared_ptr<Box> box(std::string name) {
+    return DisplayObject::make<Box>(std::move(name));
+}
 
 } // namespace tulvaro::test
