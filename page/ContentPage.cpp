@@ -229,8 +229,7 @@ void ContentPage::download(int k, Quality quality) {
     // turned away, and still writes its text, its looks and its file.
     urlLoader->setProgressHandler(
         [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
-    urlLoader->setCompleteHandler(
-        [self, k, quality](const Bytes& data) { self->complete(k, quality, data); });
+    urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
     urlLoader->load(slot(k).paths.download(quality));
 }
 
@@ -245,7 +244,7 @@ void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
     slot(k).status->setText(std::to_string(roundedPercent(loaded, total)) + "%");
 }
 
-void ContentPage::complete(int k, Quality, const Bytes& data) {
+void ContentPage::complete(int k, const Bytes& data) {
     auto& s = slot(k);
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved and the slot stays busy.

@@ -80,7 +80,7 @@ private:
                       const std::shared_ptr<ReachabilityMonitor>& on);
     void download(int slot, Quality quality);
     void noNetwork();
-    void complete(int slot, Quality quality, const Bytes& data);
+    void complete(int slot, const Bytes& data);
     bool save(int slot, const Bytes& data);
 
     const Section& section_;
