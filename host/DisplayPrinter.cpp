@@ -7,6 +7,8 @@ namespace tulvaro::host {
 
 namespace {
 
+std::string describeObject(const DisplayObject& object);
+
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& name : names) {
@@ -41,8 +43,6 @@ void print(const DisplayObject& object, int depth, std::string& out) {
     }
 }
 
-} // namespace
-
 std::string describeObject(const DisplayObject& object) {
     std::string line = object.name().empty() ? "-" : object.name();
     line += ' ';
@@ -61,6 +61,8 @@ std::string describeObject(const DisplayObject& object) {
         line += " swipes=" + joined(object.swipes().names());
     return line;
 }
+
+} // namespace
 
 std::string printDisplayTree(const DisplayObject& root) {
     std::string out;

@@ -12,6 +12,5 @@ namespace tulvaro::host {
 // per level: `NAME CLASS`, then ` frame=F/T playing|stopped` for clips, ` hidden`,
 // ` text="..."` for text fields, ` taps=a,b` and ` swipes=a`.
 std::string printDisplayTree(const DisplayObject& root);
-std::string describeObject(const DisplayObject& object);
 
 } // namespace tulvaro::host

@@ -6,10 +6,6 @@ void ClassRegistry::define(std::string className, Factory factory) {
     factories_[std::move(className)] = std::move(factory);
 }
 
-bool ClassRegistry::has(std::string_view className) const {
-    return factories_.find(className) != factories_.end();
-}
-
 std::shared_ptr<DisplayObject> ClassRegistry::create(std::string_view className) const {
     auto it = factories_.find(className);
     return it == factories_.end() ? nullptr : it->second();

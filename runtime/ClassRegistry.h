@@ -17,7 +17,6 @@ public:
     using Factory = std::function<std::shared_ptr<DisplayObject>()>;
 
     void define(std::string className, Factory factory);
-    bool has(std::string_view className) const;
     // Null when the class is not defined.
     std::shared_ptr<DisplayObject> create(std::string_view className) const;
 

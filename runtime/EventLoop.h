@@ -30,7 +30,6 @@ public:
     // Watches fd for readiness; watching a watched fd again replaces its interest and callback.
     void watchFd(int fd, bool read, bool write, FdCallback callback);
     void unwatchFd(int fd);
-    bool watchesFd(int fd) const { return watched_.contains(fd); }
 
     // One-shot timers; cancelling a timer that fired or never existed does nothing.
     TimerId addTimer(Clock::duration delay, Task task);

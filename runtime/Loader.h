@@ -14,12 +14,10 @@ struct URLRequest {
     std::string url;
 };
 
-// How a movie is loaded from bytes: into the app's own code domain, without a policy-file check;
-// the movie's own code runs only where code import is allowed.
+// How a movie is loaded from bytes. Movies always load into the app's own code domain, without a
+// policy-file check; a movie with code of its own loads only where code import is allowed.
 struct LoaderContext {
     bool allowCodeImport = false;
-    bool checkPolicyFile = false;
-    bool applicationDomainIsOwn = true;
 };
 
 // The movie loader. A load completes later, through the event queue; then the loader holds the

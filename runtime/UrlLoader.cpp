@@ -8,25 +8,19 @@ std::shared_ptr<UrlLoader> UrlLoader::create(HttpClient& client) {
 
 void UrlLoader::load(const std::string& url) {
     close();
-    bytesLoaded_ = 0;
-    bytesTotal_ = 0;
-    data_.clear();
 
     HttpRequestSpec spec;
     spec.url = url;
     // Each callback holds the loader: the client keeps it alive exactly while the load runs.
     auto self = shared_from_this();
     spec.onProgress = [self](std::uint64_t loaded, std::uint64_t total) {
-        self->bytesLoaded_ = loaded;
-        self->bytesTotal_ = total;
         if (self->onProgress_)
             self->onProgress_(loaded, total);
     };
     spec.onComplete = [self](int, Bytes body) {
         self->request_ = 0;
-        self->data_ = std::move(body);
         if (self->onComplete_)
-            self->onComplete_(self->data_);
+            self->onComplete_(body);
     };
     spec.onFailure = [self](const std::string& reason) {
         self->request_ = 0;

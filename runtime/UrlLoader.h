@@ -36,12 +36,6 @@ public:
     void close();
     bool loading() const { return request_ != 0; }
 
-    std::uint64_t bytesLoaded() const { return bytesLoaded_; }
-    // 0 while the server has given no length.
-    std::uint64_t bytesTotal() const { return bytesTotal_; }
-    // The body of the last completed load.
-    const Bytes& data() const { return data_; }
-
 private:
     explicit UrlLoader(HttpClient& client) : client_(client) {}
 
@@ -50,9 +44,6 @@ private:
     ProgressHandler onProgress_;
     CompleteHandler onComplete_;
     FailureHandler onFailure_;
-    std::uint64_t bytesLoaded_ = 0;
-    std::uint64_t bytesTotal_ = 0;
-    Bytes data_;
 };
 
 } // namespace tulvaro

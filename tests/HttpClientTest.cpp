@@ -365,7 +365,6 @@ TEST_F(UrlLoaderTest, ReportsFailuresAndALoadReplacesTheOneUnderWay) {
     ASSERT_TRUE(pumpUntil(loop, [&] { return server.requestCount("/first") == 1; }));
     loader->load(server.url("/second"));
     ASSERT_TRUE(pumpUntil(loop, [&] { return !events.empty(); }));
-    EXPECT_EQ(loader->data(), bytesOf("second"));
 
     loader->load(server.url("/missing"));
     ASSERT_TRUE(pumpUntil(loop, [&] { return events.size() == 2; }));
