@@ -6,7 +6,7 @@
 #include "host/HostOptions.h"
 #include "host/HostSetup.h"
 #include "page/ContentPage.h"
-#include "runtime/Runtime.h"
+#include "runtime/platform/Runtime.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "host/DisplayPrinter.h"
 
-#include "runtime/MovieClip.h"
-#include "runtime/TextField.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/display/TextField.h"
 
 namespace tulvaro::host {
 

@@ -4,9 +4,9 @@
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
 #include "page/ContentSettings.h"
-#include "runtime/Application.h"
-#include "runtime/Runtime.h"
-#include "runtime/Trace.h"
+#include "runtime/base/Trace.h"
+#include "runtime/platform/Application.h"
+#include "runtime/platform/Runtime.h"
 
 #include <cerrno>
 #include <charconv>

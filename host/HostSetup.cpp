@@ -1,8 +1,8 @@
 #include "host/HostSetup.h"
 
 #include "page/ContentSettings.h"
-#include "runtime/DeviceFileSystem.h"
-#include "runtime/Runtime.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "host/ObjectPath.h"
 
-#include "runtime/DisplayObjectContainer.h"
+#include "runtime/display/DisplayObjectContainer.h"
 
 #include <sstream>
 

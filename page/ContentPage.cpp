@@ -3,10 +3,10 @@
 #include "page/ContentSettings.h"
 #include "page/PageArt.h"
 #include "page/SlotNames.h"
-#include "runtime/DeviceFileSystem.h"
-#include "runtime/ReachabilityMonitor.h"
-#include "runtime/Runtime.h"
-#include "runtime/UrlLoader.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/net/ReachabilityMonitor.h"
+#include "runtime/net/UrlLoader.h"
+#include "runtime/platform/Runtime.h"
 
 namespace tulvaro {
 

@@ -4,13 +4,13 @@
 #include "page/MoviePaths.h"
 #include "page/Quality.h"
 #include "page/SlotNames.h"
-#include "runtime/Bytes.h"
-#include "runtime/FileReference.h"
-#include "runtime/FileStream.h"
-#include "runtime/Loader.h"
-#include "runtime/MovieClip.h"
-#include "runtime/SimpleButton.h"
-#include "runtime/TextField.h"
+#include "runtime/base/Bytes.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/display/SimpleButton.h"
+#include "runtime/display/TextField.h"
+#include "runtime/files/FileReference.h"
+#include "runtime/files/FileStream.h"
+#include "runtime/movie/Loader.h"
 
 #include <memory>
 #include <optional>

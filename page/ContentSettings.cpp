@@ -1,7 +1,7 @@
 #include "page/ContentSettings.h"
 
 #include "page/BuildSettings.h"
-#include "runtime/EmbeddedDigests.h"
+#include "page/EmbeddedDigests.h"
 
 #include <optional>
 #include <stdexcept>

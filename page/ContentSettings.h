@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DigestManifest.h"
+#include "page/DigestManifest.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 #include "page/PageArt.h"
 
-#include "runtime/HoldingClip.h"
-#include "runtime/SimpleButton.h"
-#include "runtime/TextField.h"
+#include "runtime/display/HoldingClip.h"
+#include "runtime/display/SimpleButton.h"
+#include "runtime/display/TextField.h"
 
 namespace tulvaro::art {
 

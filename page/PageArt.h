@@ -3,7 +3,7 @@
 // The drawn controls of a content page: class names, frame counts and which frames hold. No
 // code names their art; the page drives them by frame and visibility only.
 
-#include "runtime/DisplayObject.h"
+#include "runtime/display/DisplayObject.h"
 
 #include <memory>
 

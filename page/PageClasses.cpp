@@ -2,7 +2,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "page/ContentPage.h"
-#include "runtime/ClassRegistry.h"
+#include "runtime/platform/ClassRegistry.h"
 
 namespace tulvaro {
 

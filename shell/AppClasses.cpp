@@ -1,7 +1,7 @@
 #include "shell/AppClasses.h"
 
 #include "page/PageClasses.h"
-#include "runtime/ClassRegistry.h"
+#include "runtime/platform/ClassRegistry.h"
 #include "shell/Launcher.h"
 #include "shell/Menu.h"
 

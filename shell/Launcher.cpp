@@ -1,7 +1,7 @@
 #include "shell/Launcher.h"
 
-#include "runtime/Application.h"
-#include "runtime/Runtime.h"
+#include "runtime/platform/Application.h"
+#include "runtime/platform/Runtime.h"
 #include "shell/ShellArt.h"
 
 namespace tulvaro {

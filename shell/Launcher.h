@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/Loader.h"
-#include "runtime/MovieClip.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/movie/Loader.h"
 
 namespace tulvaro {
 

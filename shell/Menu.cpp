@@ -1,9 +1,9 @@
 #include "shell/Menu.h"
 
 #include "catalogue/Catalogue.h"
-#include "runtime/DeviceFileSystem.h"
-#include "runtime/HoldingClip.h"
-#include "runtime/Runtime.h"
+#include "runtime/display/HoldingClip.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/platform/Runtime.h"
 #include "shell/SectionPager.h"
 #include "shell/ShellArt.h"
 #include "shell/Symbol15_33.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/MovieClip.h"
-#include "runtime/PermissionFile.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/platform/PermissionFile.h"
 
 #include <array>
 #include <memory>

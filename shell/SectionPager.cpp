@@ -1,11 +1,10 @@
 #include "shell/SectionPager.h"
 
 #include "catalogue/Section.h"
-#include "runtime/Runtime.h"
-#include "runtime/TouchInput.h"
+#include "runtime/display/TouchInput.h"
+#include "runtime/platform/Runtime.h"
+#include "shell/PageStrip.h"
 #include "shell/ShellArt.h"
-
-#include <stdexcept>
 
 namespace tulvaro {
 
@@ -39,21 +38,6 @@ void SectionPager::slideDown() {
 
 void SectionPager::slideUp() {
     bb_->nextFrame();
-}
-
-PageStrip::PageStrip(const Section& section)
-    : MovieClip(std::string(art::pageStripClass), static_cast<int>(section.pages.size())) {
-    holdOnEveryFrame();
-    for (std::size_t p = 0; p < section.pages.size(); ++p) {
-        int frame = static_cast<int>(p) + 1;
-        std::string className(section.pages[p].className);
-        place("", frame, frame, [className] {
-            auto page = Runtime::current().classes().create(className);
-            if (!page)
-                throw std::logic_error("page class " + className + " is not in the app");
-            return page;
-        });
-    }
 }
 
 } // namespace tulvaro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/MovieClip.h"
+#include "runtime/display/MovieClip.h"
 
 namespace tulvaro {
 
@@ -25,12 +25,6 @@ private:
 
     std::shared_ptr<MovieClip> aa_;
     std::shared_ptr<MovieClip> bb_;
-};
-
-// The page strip: holds each frame until the pager moves it.
-class PageStrip : public MovieClip {
-public:
-    explicit PageStrip(const Section& section);
 };
 
 } // namespace tulvaro

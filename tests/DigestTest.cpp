@@ -1,7 +1,7 @@
-#include "runtime/Bytes.h"
-#include "runtime/DigestManifest.h"
-#include "runtime/EmbeddedDigests.h"
-#include "runtime/Sha256.h"
+#include "page/DigestManifest.h"
+#include "page/EmbeddedDigests.h"
+#include "runtime/base/Bytes.h"
+#include "runtime/crypto/Sha256.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "runtime/EventLoop.h"
-#include "runtime/ListenerList.h"
+#include "runtime/loop/EventLoop.h"
+#include "runtime/base/ListenerList.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "runtime/DeviceFileSystem.h"
-#include "runtime/FileReference.h"
-#include "runtime/FileStream.h"
-#include "runtime/Trace.h"
+#include "runtime/base/Trace.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/files/FileReference.h"
+#include "runtime/files/FileStream.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 #include "host/HostOptions.h"
 #include "host/HostProgram.h"
 #include "host/ObjectPath.h"
-#include "runtime/MovieClip.h"
-#include "runtime/Runtime.h"
-#include "runtime/SimpleButton.h"
-#include "runtime/Stage.h"
-#include "runtime/TextField.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/display/SimpleButton.h"
+#include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
+#include "runtime/platform/Runtime.h"
 #include "tests/support/AppHarness.h"
 
 #include <gtest/gtest.h>

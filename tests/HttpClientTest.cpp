@@ -1,6 +1,6 @@
-#include "runtime/HttpClient.h"
-#include "runtime/Trace.h"
-#include "runtime/UrlLoader.h"
+#include "runtime/net/HttpClient.h"
+#include "runtime/base/Trace.h"
+#include "runtime/net/UrlLoader.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "runtime/Loader.h"
-#include "runtime/DeviceFileSystem.h"
-#include "runtime/MovieClip.h"
-#include "runtime/Runtime.h"
-#include "runtime/SwfWriter.h"
-#include "runtime/Trace.h"
+#include "runtime/movie/Loader.h"
+#include "runtime/base/Trace.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/movie/SwfWriter.h"
+#include "runtime/platform/Runtime.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "runtime/ReachabilityMonitor.h"
-#include "runtime/HttpClient.h"
-#include "runtime/Trace.h"
+#include "runtime/net/ReachabilityMonitor.h"
+#include "runtime/base/Trace.h"
+#include "runtime/net/HttpClient.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>

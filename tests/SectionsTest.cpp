@@ -1,7 +1,7 @@
 #include "catalogue/Catalogue.h"
 #include "page/BuildSettings.h"
 #include "page/ContentPage.h"
-#include "runtime/Runtime.h"
+#include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "runtime/Application.h"
-#include "runtime/SwfWriter.h"
+#include "runtime/movie/SwfWriter.h"
+#include "runtime/platform/Application.h"
 #include "tests/support/AppHarness.h"
 
 #include <gtest/gtest.h>

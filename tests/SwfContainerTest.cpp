@@ -1,5 +1,5 @@
-#include "runtime/SwfReader.h"
-#include "runtime/SwfWriter.h"
+#include "runtime/movie/SwfReader.h"
+#include "runtime/movie/SwfWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

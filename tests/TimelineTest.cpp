@@ -1,5 +1,5 @@
-#include "runtime/MovieClip.h"
-#include "runtime/Runtime.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/platform/Runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/SwfReader.h"
+#include "runtime/movie/SwfReader.h"
 
 #include <cstdlib>
 

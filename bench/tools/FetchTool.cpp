@@ -4,8 +4,8 @@
 // The peak resident size is the whole process's, read after the body has arrived. The loop is
 // run the way the host runs it, with a frame due every 10 ms between turns; the frame delay is the
 // most a frame came late, which is how long the download kept the app from drawing.
-#include "runtime/EventLoop.h"
-#include "runtime/HttpClient.h"
+#include "runtime/loop/EventLoop.h"
+#include "runtime/net/HttpClient.h"
 
 #include <algorithm>
 #include <chrono>

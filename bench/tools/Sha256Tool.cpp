@@ -1,8 +1,8 @@
 // Hashes one file with the runtime's SHA-256 and reports the digest and the time the hashing took,
 // the reading of the file left out, so that the figure is libcrypto's and not the disk's:
 //   sha256 <hex> seconds <s> bytes <n>
-#include "runtime/Bytes.h"
-#include "runtime/Sha256.h"
+#include "runtime/base/Bytes.h"
+#include "runtime/crypto/Sha256.h"
 
 #include <chrono>
 #include <cstdio>

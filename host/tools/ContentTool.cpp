@@ -3,8 +3,8 @@
 //   tulvaro-content serve DIR [--port N] [--rate KIB]
 #include "catalogue/Catalogue.h"
 #include "page/Quality.h"
-#include "runtime/Sha256.h"
-#include "runtime/SwfWriter.h"
+#include "runtime/crypto/Sha256.h"
+#include "runtime/movie/SwfWriter.h"
 
 #include <algorithm>
 #include <atomic>

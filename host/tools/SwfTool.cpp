@@ -2,8 +2,8 @@
 //   SwfTool write OUT --frames N [--label FRAME:NAME]... [--class NAME] [--rate R]
 //                     [--compress none|zlib|lzma] [--pad BYTES] [--seed TEXT]
 //   SwfTool info FILE
-#include "runtime/SwfReader.h"
-#include "runtime/SwfWriter.h"
+#include "runtime/movie/SwfReader.h"
+#include "runtime/movie/SwfWriter.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,8 +1,8 @@
 #include "tests/support/AppHarness.h"
 
 #include "host/HostProgram.h"
-#include "runtime/Sha256.h"
-#include "runtime/SwfWriter.h"
+#include "runtime/crypto/Sha256.h"
+#include "runtime/movie/SwfWriter.h"
 
 #include <fstream>
 #include <iterator>

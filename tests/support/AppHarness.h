@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page/Quality.h"
-#include "runtime/Bytes.h"
+#include "runtime/base/Bytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 

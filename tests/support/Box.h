@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DisplayObjectContainer.h"
+#include "runtime/display/DisplayObjectContainer.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/EventLoop.h"
+#include "runtime/loop/EventLoop.h"
 
 #include <chrono>
 #include <condition_variable>

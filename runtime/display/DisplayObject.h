@@ -1,0 +1,82 @@
+#pragma once
+
+#include "runtime/base/ListenerList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tulvaro {
+
+class DisplayObject;
+class DisplayObjectContainer;
+class Stage;
+
+struct TapEvent {
+    // The object the finger came down on (the stage for empty screen).
+    DisplayObject* target = nullptr;
+};
+
+struct SwipeEvent {
+    // -1, 0 or 1 each; an upward swipe has offsetY -1, a downward one 1.
+    int offsetX = 0;
+    int offsetY = 0;
+};
+
+// A node of the display tree. Objects are shared: a container owns its children, and code may
+// hold an object for as long as it likes, also after it has left the display (a download may
+// still write into the text of a page that was dropped). The parent pointer does not own.
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+public:
+    explicit DisplayObject(std::string className);
+    virtual ~DisplayObject();
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+
+    // Makes an object and runs its construction hook, which may need shared_from_this().
+    template <typename T, typename... Args> static std::shared_ptr<T> make(Args&&... args) {
+        auto object = std::make_shared<T>(std::forward<Args>(args)...);
+        object->constructed();
+        return object;
+    }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& className() const { return className_; }
+
+    bool visible() const { return visible_; }
+    void setVisible(bool visible) { visible_ = visible; }
+    // Visible itself and inside visible containers all the way up.
+    bool visibleOnDisplay() const;
+
+    DisplayObjectContainer* parent() const { return parent_; }
+    // The stage this object is on, or null when it is off the display.
+    Stage* stage() const;
+    bool onStage() const { return stage() != nullptr; }
+
+    // Named registrations (see ListenerList): taps that reach this object, swipe gestures, and
+    // the moment the object comes onto the stage.
+    ListenerList<const TapEvent&>& taps() { return taps_; }
+    const ListenerList<const TapEvent&>& taps() const { return taps_; }
+    ListenerList<const SwipeEvent&>& swipes() { return swipes_; }
+    const ListenerList<const SwipeEvent&>& swipes() const { return swipes_; }
+    ListenerList<>& addedToStage() { return addedToStage_; }
+
+    // Called once by make(), after the object is fully built.
+    virtual void constructed() {}
+
+protected:
+    friend class DisplayObjectContainer;
+    virtual void attachedToStage();
+
+private:
+    std::string className_;
+    std::string name_;
+    bool visible_ = true;
+    DisplayObjectContainer* parent_ = nullptr;
+    ListenerList<const TapEvent&> taps_;
+    ListenerList<const SwipeEvent&> swipes_;
+    ListenerList<> addedToStage_;
+};
+
+} // namespace tulvaro

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "runtime/display/DisplayObject.h"
+
+namespace tulvaro {
+
+// A drawn button: it has no timeline of its own and reacts to taps through its handlers.
+class SimpleButton : public DisplayObject {
+public:
+    explicit SimpleButton(std::string className = "SimpleButton") : DisplayObject(std::move(className)) {}
+};
+
+} // namespace tulvaro

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "runtime/display/DisplayObjectContainer.h"
+
+namespace tulvaro {
+
+// The root of the display tree. Taps and swipes enter the tree here.
+class Stage : public DisplayObjectContainer {
+public:
+    Stage();
+
+    // A tap travels from the tapped object up through its containers to the stage, whose
+    // handlers run last. A hidden object (or one in a hidden container), an object off this
+    // stage, or none at all: the tap lands on empty stage.
+    void tap(DisplayObject* target);
+    // A swipe gesture; it reaches receivers only while touch input is in gesture mode.
+    void swipe(DisplayObject* target, const SwipeEvent& event);
+    // The topmost visible object that has a swipe handler, or the stage when none has.
+    DisplayObject* swipeReceiverAtTop();
+
+    void constructed() override;
+};
+
+} // namespace tulvaro

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "runtime/display/DisplayObject.h"
+
+#include <string>
+
+namespace tulvaro {
+
+class TextField : public DisplayObject {
+public:
+    explicit TextField(std::string className = "TextField", std::string text = {})
+        : DisplayObject(std::move(className)), text_(std::move(text)) {}
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text) { text_ = std::move(text); }
+
+private:
+    std::string text_;
+};
+
+} // namespace tulvaro

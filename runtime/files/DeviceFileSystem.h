@@ -1,0 +1,54 @@
+#pragma once
+
+#include "runtime/files/FileReference.h"
+#include "runtime/files/FileStatus.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tulvaro {
+
+// The device's storage, kept in a host folder: the device path "/storage/emulated/0/a.swf" is the
+// host file ROOT/storage/emulated/0/a.swf. No device path reaches outside the root, whether by
+// ".." or by a symlink inside the device that points out of it. The app package is a separate,
+// read-only host folder whose files are named by package-relative paths.
+class DeviceFileSystem {
+public:
+    static constexpr std::string_view defaultUserDirectory = "/storage/emulated/0";
+    static constexpr std::string_view storageDirectoryPath = "/data/data/tulvaro/files";
+
+    // $XDG_DATA_HOME (or ~/.local/share)/tulvaro/device.
+    static std::filesystem::path defaultDeviceRoot();
+
+    explicit DeviceFileSystem(const std::filesystem::path& deviceRoot = defaultDeviceRoot());
+
+    const std::filesystem::path& deviceRoot() const { return root_; }
+
+    // Devices differ in where shared storage is mounted; the path must be an absolute device path.
+    FileStatus setUserDirectory(std::string_view devicePath);
+    void setPackageFolder(const std::filesystem::path& folder);
+    const std::filesystem::path& packageFolder() const { return package_; }
+
+    FileReference userDirectory() const;
+    // The app's own folder, which no other app reads.
+    FileReference storageDirectory() const;
+    FileReference file(std::string_view absoluteDevicePath) const;
+    FileReference packageFile(std::string_view relativePath) const;
+
+    // Lexical only: "." and ".." are folded without looking at the disk. A ".." above the device
+    // root, or above the package folder, is an error.
+    static FileResult<std::string> normalizeDevicePath(std::string_view absolutePath);
+    static FileResult<std::string> normalizePackagePath(std::string_view relativePath);
+
+    // The host file behind a device or package path, refused when symlinks on the way lead outside.
+    FileResult<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
+    FileResult<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
+
+private:
+    std::filesystem::path root_;
+    std::string userDirectory_{defaultUserDirectory};
+    std::filesystem::path package_;
+};
+
+} // namespace tulvaro

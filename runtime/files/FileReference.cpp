@@ -1,0 +1,50 @@
+#include "runtime/files/FileReference.h"
+
+#include "runtime/files/DeviceFileSystem.h"
+
+#include <system_error>
+
+namespace tulvaro {
+
+FileReference::FileReference(const DeviceFileSystem& fileSystem, Area area, std::string_view asked,
+                             FileResult<std::string> normalized)
+    : fileSystem_(&fileSystem), area_(area),
+      path_(normalized.ok() ? std::move(normalized.value) : std::string(asked)),
+      error_(std::move(normalized.status)) {}
+
+FileReference FileReference::device(const DeviceFileSystem& fileSystem, std::string_view absolutePath) {
+    return FileReference(fileSystem, Area::Device, absolutePath,
+                         DeviceFileSystem::normalizeDevicePath(absolutePath));
+}
+
+FileReference FileReference::package(const DeviceFileSystem& fileSystem, std::string_view relativePath) {
+    return FileReference(fileSystem, Area::Package, relativePath,
+                         DeviceFileSystem::normalizePackagePath(relativePath));
+}
+
+FileReference FileReference::resolve(std::string_view relativePath) const {
+    if (!isValid())
+        return *this;
+    if (!relativePath.empty() && relativePath.front() == '/')
+        return FileReference(*fileSystem_, area_, relativePath, {{}, FileStatus::failure("not-relative")});
+    std::string joined = path_;
+    if (!joined.empty() && joined.back() != '/')
+        joined += '/';
+    joined += relativePath;
+    return area_ == Area::Device ? device(*fileSystem_, joined) : package(*fileSystem_, joined);
+}
+
+bool FileReference::exists() const {
+    FileResult<std::filesystem::path> host = hostPath();
+    std::error_code ignored;
+    return host.ok() && std::filesystem::is_regular_file(host.value, ignored);
+}
+
+FileResult<std::filesystem::path> FileReference::hostPath() const {
+    if (!isValid())
+        return {{}, error_};
+    return area_ == Area::Device ? fileSystem_->hostPathOfDevicePath(path_)
+                                 : fileSystem_->hostPathOfPackagePath(path_);
+}
+
+} // namespace tulvaro

@@ -1,0 +1,97 @@
+#include "runtime/movie/Loader.h"
+
+#include "runtime/base/Trace.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/files/FileStream.h"
+#include "runtime/movie/SwfReader.h"
+#include "runtime/platform/Runtime.h"
+
+namespace tulvaro {
+
+namespace {
+
+void stopTimelines(DisplayObject& object) {
+    if (auto* clip = dynamic_cast<MovieClip*>(&object))
+        clip->stop();
+    if (auto* container = dynamic_cast<DisplayObjectContainer*>(&object)) {
+        for (const auto& child : container->children())
+            stopTimelines(*child);
+    }
+}
+
+} // namespace
+
+void Loader::load(const URLRequest& request) {
+    std::uint64_t generation = ++generation_;
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    std::string path = request.url;
+    Runtime::current().loop().post([weak, generation, path] {
+        auto self = std::static_pointer_cast<Loader>(weak.lock());
+        if (!self || self->generation_ != generation)
+            return;
+        Bytes bytes;
+        FileStream stream;
+        // Anything but a readable regular file of the package (a folder, a path leading out of
+        // the package) cannot be loaded.
+        bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
+                    stream.readAll(bytes).ok();
+        stream.close();
+        if (!read) {
+            Trace::emit("load " + path + " failed");
+            return;
+        }
+        self->finish(bytes, path);
+    });
+}
+
+void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
+    std::uint64_t generation = ++generation_;
+    // The movie's own code may run only where the context allows it; without that, nothing loads.
+    if (!context.allowCodeImport) {
+        Trace::emit("load bytes failed");
+        return;
+    }
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    Runtime::current().loop().post([weak, generation, bytes] {
+        auto self = std::static_pointer_cast<Loader>(weak.lock());
+        if (self && self->generation_ == generation)
+            self->finish(bytes, "bytes");
+    });
+}
+
+void Loader::finish(const Bytes& bytes, const std::string& what) {
+    std::string error;
+    auto movie = parseSwf(bytes, &error);
+    if (!movie) {
+        Trace::emit("load " + what + " failed");
+        return;
+    }
+    std::shared_ptr<DisplayObject> content;
+    if (!movie->documentClass.empty())
+        content = Runtime::current().classes().create(movie->documentClass);
+    if (!content) {
+        auto clip = std::make_shared<MovieClip>(movie->documentClass.empty() ? "Movie" : movie->documentClass,
+                                                movie->frameCount);
+        for (const auto& [frame, label] : movie->labels)
+            clip->addLabel(frame, label);
+        clip->constructed();
+        content = clip;
+    }
+    removeChildren();
+    addChild(content);
+    Trace::emit("load " + what + " ok");
+}
+
+void Loader::unloadAndStop() {
+    ++generation_;
+    for (const auto& child : children())
+        stopTimelines(*child);
+    removeChildren();
+}
+
+std::shared_ptr<DisplayObject> Loader::content() const {
+    return children().empty() ? nullptr : children().front();
+}
+
+} // namespace tulvaro

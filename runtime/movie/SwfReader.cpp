@@ -1,0 +1,388 @@
+#include "runtime/movie/SwfReader.h"
+
+#include "runtime/base/Bytes.h"
+
+#include <lzma.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace tulvaro {
+namespace {
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+// Signature, version and the declared length, the only part that is never compressed.
+constexpr std::size_t kHeaderSize = 8;
+// "ZWS" adds the compressed length and the LZMA properties to the plain header.
+constexpr std::size_t kLzmaPropertiesSize = 5;
+constexpr std::size_t kLzmaHeaderSize = kHeaderSize + 4 + kLzmaPropertiesSize;
+
+constexpr int kTagEnd = 0;
+constexpr int kTagShowFrame = 1;
+constexpr int kTagFrameLabel = 43;
+constexpr int kTagSymbolClass = 76;
+constexpr std::uint32_t kLongTagLength = 0x3f;
+
+std::uint16_t readU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t readU32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Where a decoder writes. It grows only as the decoder fills it, so a declared length that lies
+// costs no memory, and stops one byte past the declared length: that byte is how an overlong body
+// shows itself without being inflated further.
+class BoundedOutput {
+public:
+    BoundedOutput(std::size_t expected, std::size_t compressedSize) : limit_(expected + 1) {
+        buffer_.resize(std::min(limit_, std::max<std::size_t>(compressedSize * 4, 64 * 1024)));
+    }
+
+    // False once the decoder has produced more than the declared length.
+    bool makeRoom(std::size_t produced) {
+        if (produced < buffer_.size())
+            return true;
+        if (buffer_.size() == limit_)
+            return false;
+        buffer_.resize(std::min(limit_, buffer_.size() * 2));
+        return true;
+    }
+    std::uint8_t* at(std::size_t produced) { return buffer_.data() + produced; }
+    std::size_t room(std::size_t produced) const { return buffer_.size() - produced; }
+    Bytes take(std::size_t produced) {
+        buffer_.resize(produced);
+        return std::move(buffer_);
+    }
+
+private:
+    std::size_t limit_;
+    Bytes buffer_;
+};
+
+std::string lengthMismatch(std::size_t declared, std::size_t actual) {
+    return "declared length " + std::to_string(declared) + " does not match the actual length " +
+           std::to_string(actual);
+}
+
+std::string overlong(std::size_t declared) {
+    return "declared length " + std::to_string(declared) +
+           " does not match the actual length, which is longer";
+}
+
+std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string& error) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        error = "zlib could not start";
+        return std::nullopt;
+    }
+    std::unique_ptr<z_stream, decltype(&inflateEnd)> ending(&stream, &inflateEnd);
+    BoundedOutput out(expected, in.size());
+    stream.next_in = const_cast<Bytef*>(in.data());
+    stream.avail_in = static_cast<uInt>(in.size());
+    for (;;) {
+        if (!out.makeRoom(stream.total_out)) {
+            error = overlong(kHeaderSize + expected);
+            return std::nullopt;
+        }
+        stream.next_out = out.at(stream.total_out);
+        stream.avail_out = static_cast<uInt>(out.room(stream.total_out));
+        int rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc == Z_BUF_ERROR) {
+            error = "zlib body ends before its compressed stream does";
+            return std::nullopt;
+        }
+        if (rc != Z_OK) {
+            error = std::string("zlib body is corrupt: ") + (stream.msg ? stream.msg : "no detail");
+            return std::nullopt;
+        }
+    }
+    if (stream.total_out != expected) {
+        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
+        return std::nullopt;
+    }
+    return out.take(stream.total_out);
+}
+
+std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_t expected,
+                                    std::string& error) {
+    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
+    if (lzma_properties_decode(&filters[0], nullptr, properties.data(), properties.size()) != LZMA_OK) {
+        error = "lzma properties are invalid";
+        return std::nullopt;
+    }
+    // Decoded with no allocator given, so the C heap owns them.
+    std::unique_ptr<lzma_options_lzma, decltype(&std::free)> options(
+        static_cast<lzma_options_lzma*>(filters[0].options), &std::free);
+    // The dictionary is allocated whole up front, yet nothing beyond the output can be referenced:
+    // capping it keeps a hostile dictionary size from costing gigabytes.
+    options->dict_size = static_cast<std::uint32_t>(
+        std::min<std::size_t>(options->dict_size, std::max<std::size_t>(expected, LZMA_DICT_SIZE_MIN)));
+
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
+        error = "lzma decoder could not start";
+        return std::nullopt;
+    }
+    std::unique_ptr<lzma_stream, decltype(&lzma_end)> ending(&stream, &lzma_end);
+    BoundedOutput out(expected, in.size());
+    stream.next_in = in.data();
+    stream.avail_in = in.size();
+    for (;;) {
+        if (!out.makeRoom(stream.total_out)) {
+            error = overlong(kHeaderSize + expected);
+            return std::nullopt;
+        }
+        stream.next_out = out.at(stream.total_out);
+        stream.avail_out = out.room(stream.total_out);
+        // Without a known size the stream must close with its end marker, which is what tells a
+        // complete body from a cut one.
+        lzma_ret rc = lzma_code(&stream, LZMA_FINISH);
+        if (rc == LZMA_STREAM_END)
+            break;
+        if (rc == LZMA_BUF_ERROR) {
+            error = "lzma body ends before its compressed stream does";
+            return std::nullopt;
+        }
+        if (rc != LZMA_OK) {
+            error = "lzma body is corrupt (liblzma error " + std::to_string(rc) + ")";
+            return std::nullopt;
+        }
+    }
+    if (stream.total_out != expected) {
+        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
+        return std::nullopt;
+    }
+    return out.take(stream.total_out);
+}
+
+// Reads the rectangle, rate, frame count and tags of an uncompressed body. Offsets in messages
+// are those of the uncompressed file.
+class BodyParser {
+public:
+    BodyParser(ByteSpan body, MovieDefinition& movie) : body_(body), movie_(movie) {}
+
+    bool parse(std::string& error) {
+        return readFrameSize(error) && readRateAndCount(error) && readTags(error);
+    }
+
+private:
+    std::size_t offset(std::size_t bodyPosition) const { return kHeaderSize + bodyPosition; }
+
+    bool readFrameSize(std::string& error) {
+        if (body_.empty()) {
+            error = "frame-size rectangle runs past the end";
+            return false;
+        }
+        int nbits = body_[0] >> 3;
+        std::size_t bytes = (5 + 4 * static_cast<std::size_t>(nbits) + 7) / 8;
+        if (bytes > body_.size()) {
+            error = "frame-size rectangle of " + std::to_string(nbits) + "-bit fields runs past the end";
+            return false;
+        }
+        std::size_t bit = 5;
+        auto field = [&] {
+            std::int64_t value = 0;
+            for (int i = 0; i < nbits; ++i, ++bit)
+                value = value << 1 | ((body_[bit / 8] >> (7 - bit % 8)) & 1);
+            if (nbits > 0 && (value >> (nbits - 1)) != 0)
+                value -= std::int64_t{1} << nbits;
+            return value;
+        };
+        std::int64_t xmin = field(), xmax = field(), ymin = field(), ymax = field();
+        // Each value lies within 31 signed bits, so every difference fits an int.
+        movie_.widthTwips = static_cast<int>(xmax - xmin);
+        movie_.heightTwips = static_cast<int>(ymax - ymin);
+        position_ = bytes;
+        return true;
+    }
+
+    bool readRateAndCount(std::string& error) {
+        if (body_.size() - position_ < 4) {
+            error = "header runs past the end after the frame-size rectangle";
+            return false;
+        }
+        const std::uint8_t* p = body_.data() + position_;
+        movie_.frameRate = p[1] + p[0] / 256.0;
+        movie_.frameCount = std::max(1, static_cast<int>(readU16(p + 2)));
+        position_ += 4;
+        return true;
+    }
+
+    bool readTags(std::string& error) {
+        while (position_ < body_.size()) {
+            std::size_t start = position_;
+            if (body_.size() - position_ < 2) {
+                error = "tag header at offset " + std::to_string(offset(start)) + " runs past the end";
+                return false;
+            }
+            std::uint16_t codeAndLength = readU16(body_.data() + position_);
+            position_ += 2;
+            int code = codeAndLength >> 6;
+            std::uint32_t length = codeAndLength & kLongTagLength;
+            if (length == kLongTagLength) {
+                if (body_.size() - position_ < 4) {
+                    error =
+                        "long tag header at offset " + std::to_string(offset(start)) + " runs past the end";
+                    return false;
+                }
+                length = readU32(body_.data() + position_);
+                position_ += 4;
+            }
+            if (length > body_.size() - position_) {
+                error = "tag " + std::to_string(code) + " at offset " + std::to_string(offset(start)) +
+                        ": its length " + std::to_string(length) + " runs past the end";
+                return false;
+            }
+            ByteSpan tag = body_.subspan(position_, length);
+            position_ += length;
+            if (code == kTagEnd)
+                return true;
+            if (!readTag(code, tag, offset(start), error))
+                return false;
+        }
+        return true;
+    }
+
+    bool readTag(int code, ByteSpan tag, std::size_t tagOffset, std::string& error) {
+        switch (code) {
+        case kTagShowFrame:
+            ++framesShown_;
+            return true;
+        case kTagFrameLabel: {
+            std::optional<std::string> label = readString(tag, 0);
+            if (!label) {
+                error = "frame label at offset " + std::to_string(tagOffset) +
+                        " has no terminating NUL inside its tag";
+                return false;
+            }
+            // A label names the frame being built, which the next ShowFrame closes.
+            movie_.labels.emplace(framesShown_ + 1, std::move(*label));
+            return true;
+        }
+        case kTagSymbolClass:
+            return readSymbolClass(tag, tagOffset, error);
+        default:
+            return true;
+        }
+    }
+
+    bool readSymbolClass(ByteSpan tag, std::size_t tagOffset, std::string& error) {
+        std::string where = "symbol class tag at offset " + std::to_string(tagOffset);
+        if (tag.size() < 2) {
+            error = where + ": its count runs past the end of the tag";
+            return false;
+        }
+        int count = readU16(tag.data());
+        std::size_t at = 2;
+        for (int i = 0; i < count; ++i) {
+            std::optional<std::string> name;
+            if (tag.size() - at >= 2)
+                name = readString(tag, at + 2);
+            if (!name) {
+                error = where + ": entry " + std::to_string(i + 1) + " of " + std::to_string(count) +
+                        " runs past the end of the tag";
+                return false;
+            }
+            int id = readU16(tag.data() + at);
+            at += 2 + name->size() + 1;
+            if (id == 0)
+                movie_.documentClass = std::move(*name);
+            else
+                movie_.symbolClasses[id] = std::move(*name);
+        }
+        return true;
+    }
+
+    // The NUL-terminated string at `at`, if its NUL lies inside `tag`.
+    static std::optional<std::string> readString(ByteSpan tag, std::size_t at) {
+        auto begin = tag.begin() + static_cast<std::ptrdiff_t>(at);
+        auto nul = std::find(begin, tag.end(), std::uint8_t{0});
+        if (nul == tag.end())
+            return std::nullopt;
+        return std::string(begin, nul);
+    }
+
+    ByteSpan body_;
+    MovieDefinition& movie_;
+    std::size_t position_ = 0;
+    int framesShown_ = 0;
+};
+
+std::optional<MovieDefinition> parse(ByteSpan bytes, std::string& error) {
+    if (bytes.size() < kHeaderSize) {
+        error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxMovieBytes) {
+        error = "file of " + std::to_string(bytes.size()) + " bytes is larger than the maximum";
+        return std::nullopt;
+    }
+    std::string signature(bytes.begin(), bytes.begin() + 3);
+    std::size_t declared = readU32(bytes.data() + 4);
+    if (signature != "FWS" && signature != "CWS" && signature != "ZWS") {
+        error = "unknown signature";
+        return std::nullopt;
+    }
+    if (declared < kHeaderSize || declared > kMaxMovieBytes) {
+        error = "declared length " + std::to_string(declared) + " is out of range";
+        return std::nullopt;
+    }
+    std::size_t expected = declared - kHeaderSize;
+
+    Bytes inflated;
+    ByteSpan body;
+    if (signature == "FWS") {
+        if (bytes.size() != declared) {
+            error = lengthMismatch(declared, bytes.size());
+            return std::nullopt;
+        }
+        body = bytes.subspan(kHeaderSize);
+    } else {
+        std::optional<Bytes> decoded;
+        if (signature == "CWS") {
+            decoded = inflateBody(bytes.subspan(kHeaderSize), expected, error);
+        } else {
+            if (bytes.size() < kLzmaHeaderSize) {
+                error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
+                return std::nullopt;
+            }
+            std::size_t compressed = readU32(bytes.data() + kHeaderSize);
+            if (compressed > bytes.size() - kLzmaHeaderSize) {
+                error = "compressed length " + std::to_string(compressed) + " runs past the end";
+                return std::nullopt;
+            }
+            decoded = decodeLzmaBody(bytes.subspan(kHeaderSize + 4, kLzmaPropertiesSize),
+                                     bytes.subspan(kLzmaHeaderSize, compressed), expected, error);
+        }
+        if (!decoded)
+            return std::nullopt;
+        inflated = std::move(*decoded);
+        body = inflated;
+    }
+
+    MovieDefinition movie;
+    movie.version = bytes[3];
+    if (!BodyParser(body, movie).parse(error))
+        return std::nullopt;
+    return movie;
+}
+
+} // namespace
+
+std::optional<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes, std::string* error) {
+    std::string reason;
+    std::optional<MovieDefinition> movie = parse(bytes, reason);
+    if (!movie && error)
+        *error = std::move(reason);
+    return movie;
+}
+
+} // namespace tulvaro

@@ -1,0 +1,65 @@
+#include "runtime/platform/Runtime.h"
+
+#include "runtime/display/FrameClock.h"
+#include "runtime/display/TouchInput.h"
+#include "runtime/files/DeviceFileSystem.h"
+#include "runtime/net/HttpClient.h"
+
+#include <stdexcept>
+
+namespace tulvaro {
+
+namespace {
+Runtime* running = nullptr;
+}
+
+Runtime::Runtime() : Runtime(Settings{}) {}
+
+Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
+    if (running)
+        throw std::logic_error("one runtime at a time");
+    files_ = std::make_unique<DeviceFileSystem>(
+        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot);
+    files_->setPackageFolder(settings_.packageFolder);
+    if (auto status = files_->setUserDirectory(settings_.userDirectory); !status)
+        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + status.reason());
+    http_ = std::make_unique<HttpClient>(loop_);
+    http_->setIdleTimeout(settings_.httpIdleTimeout);
+    running = this;
+    TouchInput::reset();
+    stage_ = DisplayObject::make<Stage>();
+}
+
+Runtime::~Runtime() {
+    // The display goes first: its objects may still talk to the services below while they go.
+    stage_->removeChildren();
+    stage_.reset();
+    // Requests still under way let go of what their handlers hold.
+    http_.reset();
+    running = nullptr;
+}
+
+Runtime& Runtime::current() {
+    if (!running)
+        throw std::logic_error("no runtime is running");
+    return *running;
+}
+
+bool Runtime::exists() {
+    return running != nullptr;
+}
+
+void Runtime::tick() {
+    FrameClock::tick(*stage_);
+}
+
+void Runtime::pump(EventLoop::Clock::duration maxWait) {
+    loop_.pollOnce(maxWait);
+    loop_.deliverPosted();
+}
+
+bool Runtime::busy() const {
+    return loop_.hasPosted() || http_->activeCount() > 0;
+}
+
+} // namespace tulvaro
