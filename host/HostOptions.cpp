@@ -18,9 +18,27 @@ bool parsePositive(const std::string& text, int& out) {
 } // namespace
 
 std::string hostUsage() {
-    return "usage: tulvaro [--script FILE] [--trace] [--device DIR] [--user-dir PATH] [--package DIR]\n"
-           "               [--fps N] [--deny-permission] [--http-idle-timeout SECONDS]\n"
+    return "usage: tulvaro [--window | --terminal | --script FILE] [--trace] [--device DIR]\n"
+           "               [--user-dir PATH] [--package DIR] [--fps N] [--deny-permission]\n"
+           "               [--http-idle-timeout SECONDS]\n"
            "               [--content-base URL] [--probe URL] [--digests FILE]\n";
+}
+
+std::string hostCommands() {
+    return "frames N                 run N frames of the clock\n"
+           "wait                     run frames until no load, probe or download is under way\n"
+           "tap [PATH]               tap the object PATH names (empty stage without one)\n"
+           "swipe up|down|left|right swipe on the topmost object that takes swipes\n"
+           "key back|N               press the hardware back key, or key code N\n"
+           "activate, deactivate     bring the app to the front, or send it to the back\n"
+           "click X Y                press and release at stage point X Y\n"
+           "drag X1 Y1 X2 Y2         press at X1 Y1, move to X2 Y2 and release\n"
+           "bounds PATH              print the object's rectangle in stage pixels: X Y W H\n"
+           "screenshot FILE          write the screen to FILE as a PNG picture\n"
+           "echo TEXT                print TEXT\n"
+           "show                     print the display tree\n"
+           "help                     print this list\n"
+           "quit                     end the host\n";
 }
 
 ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
@@ -49,6 +67,10 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
         bool ok = true;
         if (arg == "--script")
             ok = value(o.scriptPath);
+        else if (arg == "--window")
+            o.window = true;
+        else if (arg == "--terminal")
+            o.terminal = true;
         else if (arg == "--trace")
             o.trace = true;
         else if (arg == "--device")
@@ -78,7 +100,9 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
         if (!ok)
             return parsed;
     }
-    if (o.userDirectory && (o.userDirectory->empty() || o.userDirectory->front() != '/'))
+    if (int(o.window) + int(o.terminal) + int(o.scriptPath.has_value()) > 1)
+        parsed.error = "--window, --terminal and --script are three modes: give one";
+    else if (o.userDirectory && (o.userDirectory->empty() || o.userDirectory->front() != '/'))
         parsed.error = "--user-dir needs an absolute device path";
     return parsed;
 }

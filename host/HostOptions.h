@@ -11,6 +11,9 @@ namespace tulvaro::host {
 // probe and digest overrides exist for tests only.
 struct HostOptions {
     std::optional<std::string> scriptPath;
+    // Interactive modes: the screen in a desktop window, or as the listing in the terminal.
+    bool window = false;
+    bool terminal = false;
     bool trace = false;
     std::optional<std::string> deviceRoot;
     std::optional<std::string> userDirectory;
@@ -31,5 +34,7 @@ struct ParsedOptions {
 
 ParsedOptions parseHostOptions(const std::vector<std::string>& args);
 std::string hostUsage();
+// The commands of the interactive modes, one line each.
+std::string hostCommands();
 
 } // namespace tulvaro::host

@@ -3,10 +3,12 @@
 #include "host/DisplayPrinter.h"
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
+#include "host/ScreenCommands.h"
 #include "page/ContentSettings.h"
 #include "runtime/base/Trace.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
+#include "runtime/screen/StageWindow.h"
 
 #include <cerrno>
 #include <charconv>
@@ -53,6 +55,7 @@ HostProgram::HostProgram(HostOptions options, std::ostream& out, std::ostream& e
     : options_(std::move(options)), out_(out), err_(err) {}
 
 HostProgram::~HostProgram() {
+    screen_.reset();
     runtime_.reset();
     Trace::setSink({});
     // The test-only overrides of the content settings end with this run of the host.
@@ -81,6 +84,7 @@ bool HostProgram::start() {
         err_ << "tulvaro: " << error << '\n';
         return false;
     }
+    screen_ = std::make_unique<ScreenCommands>(*runtime_);
     // The device activates the app once it is on screen.
     runtime_->loop().post([runtime = runtime_.get()] { runtime->application().dispatchActivate(); });
     deliver();
@@ -193,6 +197,10 @@ HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
         out_ << printDisplayTree(stage);
         return {};
     }
+    if (ScreenCommands::handles(command)) {
+        auto error = screen_->run(command, rest, out_);
+        return {error.empty(), error};
+    }
     return {false, "unknown command '" + command + "'"};
 }
 
@@ -219,6 +227,17 @@ int HostProgram::runScript() {
 }
 
 int HostProgram::runInteractive() {
+    // In a window the screen is the window; in the terminal it is printed after each command.
+    std::unique_ptr<StageWindow> window;
+    if (options_.window) {
+        try {
+            window = std::make_unique<StageWindow>(*runtime_, screen_->canvas(), "Tulvaro");
+        } catch (const std::exception& e) {
+            err_ << "tulvaro: " << e.what() << '\n';
+            return 1;
+        }
+        out_ << "tulvaro: the app is in its window; commands work here too (help lists them)\n";
+    }
     const auto framePeriod = std::chrono::duration_cast<Clock::duration>(1s) / options_.framesPerSecond;
     auto& loop = runtime_->loop();
     std::string partial;
@@ -238,7 +257,11 @@ int HostProgram::runInteractive() {
             partial.erase(0, newline + 1);
         }
     });
-    auto prompt = [&] { out_ << printDisplayTree(runtime_->stage()) << "> " << std::flush; };
+    auto prompt = [&] {
+        if (!window)
+            out_ << printDisplayTree(runtime_->stage()) << "> ";
+        out_ << std::flush;
+    };
     prompt();
 
     auto nextTick = Clock::now() + framePeriod;
@@ -246,7 +269,8 @@ int HostProgram::runInteractive() {
     long framesToRun = 0;
     bool waiting = false;
     auto waitDeadline = Clock::now();
-    while (!exited()) {
+    bool quit = false;
+    while (!exited() && !quit) {
         auto now = Clock::now();
         if (now < nextTick) {
             runtime_->pump(nextTick - now);
@@ -280,17 +304,23 @@ int HostProgram::runInteractive() {
             } else if (command == "wait" && argument.empty()) {
                 waiting = true;
                 waitDeadline = Clock::now() + waitLimit;
+            } else if (command == "quit" && argument.empty()) {
+                quit = true;
+            } else if (command == "help" && argument.empty()) {
+                out_ << hostCommands();
+                prompt();
             } else {
                 auto result = execute(line);
                 if (!result.ok)
                     out_ << "error: " << result.error << '\n';
                 // A `show` has just printed the screen.
                 if (result.ok && command == "show")
-                    out_ << "> " << std::flush;
+                    out_ << (window ? "" : "> ") << std::flush;
                 else if (!exited())
                     prompt();
             }
-        } else if (inputClosed_) {
+        } else if (inputClosed_ && !window) {
+            // The window stays open when the input ends; it is closed in the window.
             break;
         }
     }

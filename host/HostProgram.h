@@ -14,9 +14,12 @@ class Runtime;
 
 namespace tulvaro::host {
 
+class ScreenCommands;
+
 // The desktop host: it stands in for the device, starts the launcher movie on the runtime and
 // drives it, from a script (deterministic clock: no waiting between frames) or interactively
-// (real-time clock, commands from standard input, the screen printed after each).
+// (real-time clock, commands from standard input, the screen shown in a window or printed after
+// each command).
 class HostProgram {
 public:
     HostProgram(HostOptions options, std::ostream& out, std::ostream& err);
@@ -44,6 +47,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<Runtime> runtime_;
+    std::unique_ptr<ScreenCommands> screen_;
     std::deque<std::string> pendingInput_;
     bool inputClosed_ = false;
 };

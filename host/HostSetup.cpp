@@ -4,6 +4,7 @@
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
+#include "shell/ShellArt.h"
 
 #include <stdexcept>
 
@@ -54,6 +55,7 @@ bool startApp(Runtime& runtime, std::string& error) {
         error = "the launcher movie Start is not in the app";
         return false;
     }
+    runtime.stage().setArea(Rect{0, 0, art::stageWidth, art::stageHeight});
     runtime.stage().addChild(launcher);
     return true;
 }

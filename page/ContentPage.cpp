@@ -33,6 +33,10 @@ ContentPage::ContentPage(const Section& section, const PageRow& row)
         s.paths = moviePaths(settings.contentBaseAddress, section.folder, s.fileName);
     }
     placeControls();
+    std::vector<std::string> fileNames;
+    for (const auto& s : slots_)
+        fileNames.push_back(s.fileName);
+    art::arrangePage(*this, fileNames);
     // Scripts on the list and the movie frames only; the lead-in plays on into the list.
     addFrameScript(2, [this] { listEntry(); });
     for (int k = 1; k <= n_; ++k)
@@ -87,7 +91,7 @@ void ContentPage::listEntry() {
             s.myloader->unloadAndStop();
     }
     for (auto& s : slots_)
-        s.myloader = DisplayObject::make<Loader>();
+        s.myloader = art::makeMovieLoader();
     for (auto& s : slots_)
         s.inFileStream.emplace();
     for (auto& s : slots_)

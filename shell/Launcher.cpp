@@ -13,6 +13,7 @@ Launcher::Launcher() : MovieClip("Start", art::launcherFrames) {
         return DisplayObject::make<MovieClip>(std::string(art::launcherSplashClass),
                                               art::launcherSplashFrames);
     });
+    art::arrangeLauncher(*this);
     addFrameScript(1, [this] { frame1(); });
     addFrameScript(art::launcherLoadFrame, [this] { frame95(); });
 }

@@ -45,6 +45,7 @@ Menu::Menu() : MovieClip("index", art::menuFrames) {
               makeSectionButton,
               [this, i](const auto& object) { buttons_[i] = std::static_pointer_cast<MovieClip>(object); });
     }
+    art::arrangeMenu(*this);
 
     addFrameScript(art::menuSpans[0].wiringFrame, [this] {
         Permissions();

@@ -16,6 +16,7 @@ SectionPager::SectionPager(std::string className, const Section& section)
     place(
         "bb", 1, 1, [&section] { return DisplayObject::make<PageStrip>(section); },
         [this](const auto& object) { bb_ = std::static_pointer_cast<MovieClip>(object); });
+    art::arrangePager(*this);
     addFrameScript(1, [this] { frame1(); });
 }
 

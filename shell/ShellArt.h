@@ -1,13 +1,21 @@
 #pragma once
 
 // The drawn data of the launcher, the menu movie and the section pagers, in one place: which
-// frame each label stands on, which frames hold what, the frame counts, and the art that no
-// script names (by name and size only).
+// frame each label stands on, which frames hold what, the frame counts, the art that no script
+// names, and where every placement stands and how it looks (ShellArt.cpp).
 
 #include <array>
 #include <string_view>
 
+namespace tulvaro {
+class MovieClip;
+}
+
 namespace tulvaro::art {
+
+// The stage, portrait, in stage pixels; the device's screen scales it to fit.
+inline constexpr int stageWidth = 480;
+inline constexpr int stageHeight = 800;
 
 // The launcher plays its drawn frames once and stands on its last one, holding the menu.
 inline constexpr int launcherFrames = 95;
@@ -54,5 +62,13 @@ inline constexpr std::string_view menuSwipeAreaClass = "MenuSwipeArea";
 inline constexpr std::string_view sectionButtonClass = "SectionButton";
 inline constexpr std::string_view swipeAreaClass = "SwipeArea";
 inline constexpr std::string_view pageStripClass = "PageStrip";
+
+// The looks and areas of the placements of each clip: the launcher's splash with the app's name;
+// the menu's background with its title and the section buttons in a row under it, the selected
+// one (frame 2) marked, and the pagers below them; a pager's swipe area over the whole pager and
+// its strip, which shows the page position.
+void arrangeLauncher(MovieClip& launcher);
+void arrangeMenu(MovieClip& menu);
+void arrangePager(MovieClip& pager);
 
 } // namespace tulvaro::art

@@ -9,6 +9,23 @@ DisplayObject::DisplayObject(std::string className) : className_(std::move(class
 
 DisplayObject::~DisplayObject() = default;
 
+void DisplayObject::setVisible(bool visible) {
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    screenChanged();
+}
+
+void DisplayObject::setArea(std::optional<Rect> area) {
+    area_ = area;
+    screenChanged();
+}
+
+void DisplayObject::setLook(std::shared_ptr<const Look> look) {
+    look_ = std::move(look);
+    screenChanged();
+}
+
 bool DisplayObject::visibleOnDisplay() const {
     for (const DisplayObject* object = this; object; object = object->parent_) {
         if (!object->visible_)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "runtime/base/ListenerList.h"
+#include "runtime/display/Look.h"
+#include "runtime/display/Rect.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tulvaro {
@@ -45,7 +48,7 @@ public:
     const std::string& className() const { return className_; }
 
     bool visible() const { return visible_; }
-    void setVisible(bool visible) { visible_ = visible; }
+    void setVisible(bool visible);
     // Visible itself and inside visible containers all the way up.
     bool visibleOnDisplay() const;
 
@@ -62,21 +65,38 @@ public:
     const ListenerList<const SwipeEvent&>& swipes() const { return swipes_; }
     ListenerList<>& addedToStage() { return addedToStage_; }
 
+    // Where the drawn art puts the object in its parent. An object the art gives no area fills
+    // its parent (a movie its loader, a loader the clip it is in).
+    const std::optional<Rect>& area() const { return area_; }
+    void setArea(std::optional<Rect> area);
+    // How the object is drawn; null: it draws nothing itself.
+    const std::shared_ptr<const Look>& look() const { return look_; }
+    void setLook(std::shared_ptr<const Look> look);
+
+    // Counts every change that may show on the screen (visibility, children, frames of clips
+    // that look different per frame, text, areas, looks), so that a screen redraws only when
+    // it moved on.
+    static std::uint64_t screenVersion() { return screenVersion_; }
+
     // Called once by make(), after the object is fully built.
     virtual void constructed() {}
 
 protected:
     friend class DisplayObjectContainer;
     virtual void attachedToStage();
+    static void screenChanged() { ++screenVersion_; }
 
 private:
     std::string className_;
     std::string name_;
     bool visible_ = true;
     DisplayObjectContainer* parent_ = nullptr;
+    std::optional<Rect> area_;
+    std::shared_ptr<const Look> look_;
     ListenerList<const TapEvent&> taps_;
     ListenerList<const SwipeEvent&> swipes_;
     ListenerList<> addedToStage_;
+    static inline std::uint64_t screenVersion_ = 0;
 };
 
 } // namespace tulvaro

@@ -30,6 +30,7 @@ void DisplayObjectContainer::addChildAt(const std::shared_ptr<DisplayObject>& ch
     index = std::min(index, children_.size());
     children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
     child->parent_ = this;
+    screenChanged();
     if (onStage())
         child->attachedToStage();
 }
@@ -41,12 +42,15 @@ bool DisplayObjectContainer::removeChild(const DisplayObject* child) {
         return false;
     (*it)->parent_ = nullptr;
     children_.erase(it);
+    screenChanged();
     return true;
 }
 
 void DisplayObjectContainer::removeChildren() {
     auto removed = std::move(children_);
     children_.clear();
+    if (!removed.empty())
+        screenChanged();
     for (auto& child : removed)
         child->parent_ = nullptr;
 }

@@ -94,7 +94,23 @@ void MovieClip::place(std::string name, int firstFrame, int lastFrame, Factory f
                                     clampFrame(lastFrame),
                                     std::move(factory),
                                     std::move(hook),
+                                    {},
+                                    {},
                                     {}});
+}
+
+void MovieClip::arrange(std::string_view name, std::optional<Rect> area, std::shared_ptr<const Look> look) {
+    for (auto& placement : placements_) {
+        if (placement.name != name)
+            continue;
+        placement.area = area;
+        placement.look = look;
+        if (auto instance = placement.instance.lock()) {
+            instance->setArea(area);
+            if (look)
+                instance->setLook(look);
+        }
+    }
 }
 
 void MovieClip::advance() {
@@ -128,6 +144,10 @@ std::size_t MovieClip::insertionIndexFor(std::size_t placementIndex) const {
 
 void MovieClip::enterFrame(int frame) {
     currentFrame_ = frame;
+    // Most clips look the same on every frame, and hidden ones are not seen: a clip's frame
+    // changes the screen only when its look follows its frames and it shows.
+    if (look() && look()->followsFrames() && onStage() && visibleOnDisplay())
+        screenChanged();
     // Keeps this clip alive through its own script, which may remove it from the display.
     auto self = shared_from_this();
 
@@ -147,6 +167,9 @@ void MovieClip::enterFrame(int frame) {
             continue;
         auto instance = placement.factory();
         instance->setName(placement.name);
+        instance->setArea(placement.area);
+        if (placement.look)
+            instance->setLook(placement.look);
         addChildAt(instance, insertionIndexFor(i));
         placements_[i].instance = instance;
         if (placements_[i].hook)

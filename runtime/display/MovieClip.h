@@ -54,6 +54,9 @@ public:
     bool hasFrameScript(int frame) const { return scripts_.contains(frame); }
     std::vector<int> scriptFrames() const;
     void place(std::string name, int firstFrame, int lastFrame, Factory factory, PlacedHook hook = {});
+    // The drawn art of the placements of that name: where their instances stand in this clip
+    // (none: they fill it) and, when given, how they look in place of their class's own look.
+    void arrange(std::string_view name, std::optional<Rect> area, std::shared_ptr<const Look> look = {});
     void holdOn(int frame) { holding_.insert(frame); }
     void holdOnEveryFrame() { holdEveryFrame_ = true; }
 
@@ -71,6 +74,8 @@ private:
         int lastFrame = 1;
         Factory factory;
         PlacedHook hook;
+        std::optional<Rect> area;
+        std::shared_ptr<const Look> look;
         std::weak_ptr<DisplayObject> instance;
     };
 

@@ -12,7 +12,12 @@ public:
         : DisplayObject(std::move(className)), text_(std::move(text)) {}
 
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    void setText(std::string text) {
+        if (text == text_)
+            return;
+        text_ = std::move(text);
+        screenChanged();
+    }
 
 private:
     std::string text_;

@@ -75,6 +75,7 @@ void Loader::finish(const Bytes& bytes, const std::string& what) {
                                                 movie->frameCount);
         for (const auto& [frame, label] : movie->labels)
             clip->addLabel(frame, label);
+        clip->setLook(movieLook_);
         clip->constructed();
         content = clip;
     }

@@ -35,12 +35,17 @@ public:
 
     std::shared_ptr<DisplayObject> content() const;
 
+    // The look of a movie that brings no class of the app: its container holds frames and labels
+    // but nothing to draw, so whoever shows the movie says how it is drawn.
+    void setMovieLook(std::shared_ptr<const Look> look) { movieLook_ = std::move(look); }
+
 private:
     void finish(const Bytes& bytes, const std::string& what);
 
     // A load completes only while it is the loader's latest; unloading or a newer load makes an
     // older one moot.
     std::uint64_t generation_ = 0;
+    std::shared_ptr<const Look> movieLook_;
 };
 
 } // namespace tulvaro

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "runtime/loop/EventLoop.h"
+#include "runtime/platform/Application.h"
+#include "runtime/screen/SdlHandles.h"
+#include "runtime/screen/StageCanvas.h"
+
+#include <optional>
+#include <string>
+
+namespace tulvaro {
+
+class Runtime;
+
+// The device's screen and touch screen as a desktop window. It shows the stage's canvas scaled
+// to the window, and turns the pointer, the keys and the window's focus into the device's
+// input: a click is a tap and a drag or a wheel step a swipe (see TouchScreen), Escape and
+// Backspace are the hardware back key, focus is activation, closing the window exits the app.
+// It runs on the runtime's loop: a timer at the display's refresh rate polls the window's events
+// and redraws when the screen changed, so an unchanging screen costs next to nothing.
+class StageWindow {
+public:
+    // Fails (std::runtime_error) when there is no display or the window cannot be made.
+    StageWindow(Runtime& runtime, StageCanvas& canvas, const std::string& title);
+    ~StageWindow();
+    StageWindow(const StageWindow&) = delete;
+    StageWindow& operator=(const StageWindow&) = delete;
+
+private:
+    // Owns the video subsystem for as long as the window lives.
+    struct Video {
+        Video();
+        ~Video();
+        Video(const Video&) = delete;
+        Video& operator=(const Video&) = delete;
+    };
+
+    void service();
+    void handle(const SDL_Event& event);
+    std::pair<int, int> stagePoint(int windowX, int windowY) const;
+    void present();
+
+    Runtime& runtime_;
+    StageCanvas& canvas_;
+    Video video_;
+    sdl::Window window_;
+    sdl::Renderer renderer_;
+    sdl::Texture texture_;
+    EventLoop::Clock::duration refreshPeriod_;
+    std::optional<EventLoop::TimerId> timer_;
+    std::optional<std::pair<int, int>> pressedAt_;
+    std::optional<IdleMode> idleMode_;
+    bool exposed_ = true;
+};
+
+} // namespace tulvaro

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "runtime/display/Look.h"
+#include "runtime/screen/SdlHandles.h"
+
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace tulvaro {
+
+// Draws lines of text onto one SDL renderer with the device's fonts (DejaVu Sans, regular and
+// bold, as Debian installs them). Each line is rendered once and kept, since a screen draws the
+// same few lines over and over.
+class TextPainter {
+public:
+    static constexpr const char* regularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static constexpr const char* boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+    // Fails (std::runtime_error) when the font library cannot start.
+    explicit TextPainter(SDL_Renderer* renderer);
+    ~TextPainter();
+    TextPainter(const TextPainter&) = delete;
+    TextPainter& operator=(const TextPainter&) = delete;
+
+    // Draws text as the label says, in a rectangle in target pixels. Fails (std::runtime_error)
+    // when a font file cannot be opened.
+    void draw(const std::string& text, const Label& label, const Rect& rect);
+
+private:
+    using FontKey = std::pair<int, bool>;
+    using TextKey = std::tuple<std::string, int, bool, std::uint32_t>;
+    struct Line {
+        sdl::Texture texture;
+        int width = 0;
+        int height = 0;
+    };
+
+    TTF_Font* font(int size, bool bold);
+    const Line& line(const std::string& text, const Label& label);
+
+    SDL_Renderer* renderer_;
+    std::map<FontKey, sdl::Font> fonts_;
+    std::map<TextKey, Line> lines_;
+};
+
+} // namespace tulvaro
