@@ -290,6 +290,9 @@ int HostProgram::runInteractive() {
             waiting = false;
             prompt();
         }
+        // What the window's input made the app trace shows at once.
+        if (window)
+            out_.flush();
         if (framesToRun > 0 || waiting)
             continue;
         if (!pendingInput_.empty()) {

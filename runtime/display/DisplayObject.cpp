@@ -23,6 +23,7 @@ void DisplayObject::setArea(std::optional<Rect> area) {
 
 void DisplayObject::setLook(std::shared_ptr<const Look> look) {
     look_ = std::move(look);
+    lookFollowsFrames_ = look_ && look_->followsFrames();
     screenChanged();
 }
 

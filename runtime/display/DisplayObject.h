@@ -85,6 +85,9 @@ protected:
     friend class DisplayObjectContainer;
     virtual void attachedToStage();
     static void screenChanged() { ++screenVersion_; }
+    // Whether the look differs from frame to frame, known when the look is set: clips ask on
+    // every frame they enter.
+    bool lookFollowsFrames() const { return lookFollowsFrames_; }
 
 private:
     std::string className_;
@@ -93,6 +96,7 @@ private:
     DisplayObjectContainer* parent_ = nullptr;
     std::optional<Rect> area_;
     std::shared_ptr<const Look> look_;
+    bool lookFollowsFrames_ = false;
     ListenerList<const TapEvent&> taps_;
     ListenerList<const SwipeEvent&> swipes_;
     ListenerList<> addedToStage_;

@@ -146,7 +146,7 @@ void MovieClip::enterFrame(int frame) {
     currentFrame_ = frame;
     // Most clips look the same on every frame, and hidden ones are not seen: a clip's frame
     // changes the screen only when its look follows its frames and it shows.
-    if (look() && look()->followsFrames() && onStage() && visibleOnDisplay())
+    if (lookFollowsFrames() && onStage() && visibleOnDisplay())
         screenChanged();
     // Keeps this clip alive through its own script, which may remove it from the display.
     auto self = shared_from_this();
