@@ -10,7 +10,8 @@ cd "$here"
 jobs="$(nproc 2>/dev/null || echo 4)"
 
 packages=(cmake ninja-build g++ pkg-config curl libcurl4-openssl-dev libssl-dev zlib1g-dev liblzma-dev
-          libgtest-dev libbenchmark-dev libcpp-httplib-dev)
+          libgtest-dev libbenchmark-dev libcpp-httplib-dev libsdl2-dev libsdl2-ttf-dev libpng-dev
+          fonts-dejavu-core xvfb xdotool)
 
 install_packages() {
     local missing=()

@@ -1,12 +1,17 @@
 // What a content page costs on the frame clock: its list entry (rebuilding the per-slot objects,
-// testing the lookup paths and setting the looks) and one idle tick of the whole menu while a page
-// is shown, so that later changes to the page or the runtime can be compared.
+// testing the lookup paths and setting the looks), one idle tick of the whole menu while a page
+// is shown, and drawing the busiest screen, so that later changes to the page or the runtime can
+// be compared.
 
 #include "catalogue/Catalogue.h"
 #include "host/HostOptions.h"
 #include "host/HostSetup.h"
+#include "host/ObjectPath.h"
 #include "page/ContentPage.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/display/TextField.h"
 #include "runtime/platform/Runtime.h"
+#include "runtime/screen/StageCanvas.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,16 +89,15 @@ void listEntrySixSlots(benchmark::State& state) {
 BENCHMARK(listEntrySixSlots)->ArgName("stored")->Arg(0)->Arg(6);
 
 // The whole app as the host starts it, ticked until the menu stands on the Aqsa section with its
-// first page listed; then one idle tick of everything on the stage.
-void menuTickWithPageShown(benchmark::State& state) {
-    ScratchDevice device;
+// first page listed; null, and the benchmark skipped, when it does not get there.
+std::unique_ptr<Runtime> appWithPageListed(benchmark::State& state, const ScratchDevice& device) {
     host::HostOptions options;
     options.deviceRoot = device.path().string();
     std::string error;
     auto runtime = host::makeRuntime(options, error);
     if (!runtime || !host::startApp(*runtime, error)) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
     runtime->application().dispatchActivate();
     for (int i = 0; i < 370; ++i) {
@@ -104,11 +108,45 @@ void menuTickWithPageShown(benchmark::State& state) {
     const ContentPage* page = shownPage(runtime->stage());
     if (!page || page->currentFrame() != 2) {
         state.SkipWithError("no content page is listed after start-up");
-        return;
+        return nullptr;
     }
+    return runtime;
+}
+
+// One idle tick of everything on the stage.
+void menuTickWithPageShown(benchmark::State& state) {
+    ScratchDevice device;
+    auto runtime = appWithPageListed(state, device);
+    if (!runtime)
+        return;
     for (auto _ : state)
         runtime->tick();
 }
 BENCHMARK(menuTickWithPageShown);
+
+// One whole screen drawn into the off-screen surface: the six-slot page with every control of
+// every slot shown (mark, download button, both quality buttons, the busy indicator turning, a
+// percentage), the no-network notice over them, the section buttons and the page position.
+void drawBusiestScreen(benchmark::State& state) {
+    ScratchDevice device;
+    auto runtime = appWithPageListed(state, device);
+    if (!runtime)
+        return;
+    Stage& stage = runtime->stage();
+    auto find = [&](const std::string& path) { return host::findByPath(stage, path).object; };
+    for (int k = 1; k <= 6; ++k) {
+        auto n = std::to_string(k);
+        find("loading" + n)->setVisible(true);
+        static_cast<TextField*>(find("status" + n))->setText(std::to_string(k * 16) + "%");
+    }
+    static_cast<MovieClip*>(find("Symbol10_28/ww"))->gotoAndStop(2);
+    StageCanvas canvas(stage);
+    for (auto _ : state) {
+        // The busy indicators turn, so that every frame draws anew.
+        runtime->tick();
+        canvas.update(true);
+    }
+}
+BENCHMARK(drawBusiestScreen)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -27,12 +27,18 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     say "$build is not a configured build folder"
     exit 2
 fi
+# On a desktop the app opens its window; without a display, or with --terminal, it runs in the
+# terminal.
+mode=()
+if [[ " $* " != *" --terminal "* && " $* " != *" --window "* && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+    mode=(--window)
+fi
 base="$(setting TULVARO_CONTENT_BASE_ADDRESS)"
 manifest="$(setting TULVARO_DIGEST_MANIFEST)"
 
 if [[ ! "$base" =~ ^http://127\.0\.0\.1:([0-9]+)$ ]]; then
     say "the build fetches its movies from $base; no local content server needed"
-    exec "$app" "$@"
+    exec "$app" "${mode[@]}" "$@"
 fi
 port="${BASH_REMATCH[1]}"
 
@@ -78,4 +84,4 @@ if ! grep -q '^serving ' "$log"; then
 fi
 say "sample movies served at $base from $content (log: $log)"
 
-"$app" "$@"
+"$app" "${mode[@]}" "$@"

@@ -81,7 +81,7 @@ std::shared_ptr<const Look> spinnerLook(int frames) {
     auto look = std::make_shared<Look>();
     constexpr int dots = 12;
     constexpr double radius = 12, centre = 16;
-    constexpr int dot = 7;
+    constexpr int dot = 5;
     for (int frame = 1; frame <= frames; ++frame) {
         Drawing drawing;
         for (int i = 0; i < dots; ++i) {

@@ -31,8 +31,13 @@ TEST(HostOptions, ParsesEverySettingAndRejectsBadOnes) {
     EXPECT_EQ(good.options.httpIdleTimeoutSeconds, 5);
     EXPECT_EQ(*good.options.userDirectory, "/storage/x");
 
-    const std::vector<std::vector<std::string>> bad{
-        {"--script"}, {"--fps", "0"}, {"--fps", "ten"}, {"--bogus"}, {"--user-dir", "relative/dir"}};
+    const std::vector<std::vector<std::string>> bad{{"--script"},
+                                                    {"--fps", "0"},
+                                                    {"--fps", "ten"},
+                                                    {"--bogus"},
+                                                    {"--user-dir", "relative/dir"},
+                                                    {"--window", "--script", "s.txt"},
+                                                    {"--window", "--terminal"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(args.front());
         EXPECT_NE(parseHostOptions(args).error, "");
@@ -178,4 +183,21 @@ TEST(HostBinary, InteractiveModeRunsTheClockAndPrintsTheScreenAfterEachCommand) 
     ASSERT_NE(marker, std::string::npos) << out;
     // After 120 frames the launcher stands on its last frame, holding the menu's loader.
     EXPECT_NE(out.find("- Start frame=95/95 stopped", marker), std::string::npos) << out;
+}
+
+TEST(HostBinary, TheTerminalModeListsItsCommandsAndQuitEndsIt) {
+    test::TempDir dir;
+    // Without quit the host would run the echo before the end of its input.
+    std::string command = "printf 'help\\nquit\\necho never\\n' | " + std::string(TULVARO_HOST_BINARY) +
+                          " --terminal --device " + (dir / "dev").string();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    std::string out;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+    for (const char* line : {"click X Y ", "drag X1 Y1 X2 Y2 ", "bounds PATH ", "screenshot FILE ", "quit "})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    EXPECT_EQ(out.find("never"), std::string::npos);
 }

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace tulvaro {
@@ -25,12 +27,34 @@ public:
     void draw(const Stage& stage);
 
 private:
+    void findCover(const DisplayObject& object, const Rect& parent, const Rect& stage);
     void drawObject(const DisplayObject& object, const Rect& parent);
+    // A rounded shape as drawn once: a whole ellipse, or one corner of a rounded rectangle.
+    struct ShapeKey {
+        enum Kind { BottomRight, BottomLeft, TopLeft, TopRight, Ellipse };
+        Kind kind;
+        int width;
+        int height;
+        std::uint32_t color;
+        bool operator<(const ShapeKey& o) const {
+            return std::tie(kind, width, height, color) < std::tie(o.kind, o.width, o.height, o.color);
+        }
+    };
+
     void fill(const Shape& shape, const Rect& rect, double meterFill);
-    void fillPolygon(const std::vector<SDL_FPoint>& points, const Color& color);
+    void fillRect(const SDL_Rect& rect, const Color& color);
+    void fillPolygon(const std::vector<SDL_FPoint>& points, const Color& color, SDL_BlendMode blend);
+    SDL_Texture* shapeTexture(const ShapeKey& key);
+    void blit(SDL_Texture* texture, int x, int y);
 
     SDL_Renderer* renderer_;
     TextPainter text_;
+    std::map<ShapeKey, sdl::Texture> shapes_;
+    // The shape from which on the screen is drawn, while it is not reached yet.
+    struct Cover {
+        const DisplayObject* object = nullptr;
+        const Shape* shape = nullptr;
+    } cover_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
