@@ -8,6 +8,7 @@
 #include "runtime/display/TextField.h"
 #include "runtime/platform/Runtime.h"
 #include "tests/support/AppHarness.h"
+#include "tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -188,15 +189,10 @@ TEST(HostBinary, InteractiveModeRunsTheClockAndPrintsTheScreenAfterEachCommand) 
 TEST(HostBinary, TheTerminalModeListsItsCommandsAndQuitEndsIt) {
     test::TempDir dir;
     // Without quit the host would run the echo before the end of its input.
-    std::string command = "printf 'help\\nquit\\necho never\\n' | " + std::string(TULVARO_HOST_BINARY) +
-                          " --terminal --device " + (dir / "dev").string();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+    auto [status, out] =
+        test::runShell("printf 'help\\nquit\\necho never\\n' | " + std::string(TULVARO_HOST_BINARY) +
+                       " --terminal --device " + (dir / "dev").string());
+    EXPECT_EQ(status, 0);
     for (const char* line : {"click X Y ", "drag X1 Y1 X2 Y2 ", "bounds PATH ", "screenshot FILE ", "quit "})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("never"), std::string::npos);

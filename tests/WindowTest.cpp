@@ -2,11 +2,11 @@
 
 #include "runtime/screen/Letterbox.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -24,16 +24,7 @@ namespace {
 // Runs an X tool on the display and returns what it printed; the time limit keeps a tool that
 // waits for a window from hanging the test.
 std::string xtool(const std::string& display, const std::string& command) {
-    std::string line = "DISPLAY=" + display + " timeout 20 " + command + " 2>&1";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    ::pclose(pipe);
-    return out;
+    return runShell("DISPLAY=" + display + " timeout 20 " + command + " 2>&1").out;
 }
 
 // A display number that no X server has: neither its lock file nor its socket in the abstract

@@ -50,59 +50,59 @@ void StageRenderer::draw(const Stage& stage) {
     // starts there (a menu over its launcher).
     cover_ = {};
     if (whole.width > 0 && whole.height > 0)
-        findCover(stage, whole, whole);
+        findCover(stage, whole);
     if (!cover_.object) {
         SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, background.a);
         SDL_RenderClear(renderer_);
     }
-    drawObject(stage, whole);
+    drawShapes(stage, whole);
 }
 
-void StageRenderer::findCover(const DisplayObject& object, const Rect& parent, const Rect& stage) {
+void StageRenderer::forEachDrawing(const DisplayObject& object, const Rect& parent,
+                                   const DrawingVisit& visit) {
     if (!object.visible())
         return;
     Rect rect = object.area() ? offset(*object.area(), parent) : parent;
     if (object.look()) {
         CurrentLook look(object);
-        for (const Drawing* drawing : look.drawings()) {
-            for (const auto& shape : drawing->shapes) {
-                Rect r = offset(shape.rect, rect);
-                if (shape.kind == Shape::Kind::Rectangle && shape.radius == 0 && shape.fill.a == 255 &&
-                    r.x <= stage.x && r.y <= stage.y && r.x + r.width >= stage.x + stage.width &&
-                    r.y + r.height >= stage.y + stage.height)
-                    cover_ = {&object, &shape};
-            }
-        }
+        for (const Drawing* drawing : look.drawings())
+            visit(object, look, *drawing, rect);
     }
     if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(&object)) {
         for (const auto& child : container->children())
-            findCover(*child, rect, stage);
+            forEachDrawing(*child, rect, visit);
     }
 }
 
-void StageRenderer::drawObject(const DisplayObject& object, const Rect& parent) {
-    if (!object.visible())
-        return;
-    Rect rect = object.area() ? offset(*object.area(), parent) : parent;
-    if (object.look()) {
-        CurrentLook look(object);
-        for (const Drawing* drawing : look.drawings()) {
-            for (const auto& shape : drawing->shapes) {
+void StageRenderer::findCover(const Stage& stage, const Rect& whole) {
+    forEachDrawing(
+        stage, whole,
+        [&](const DisplayObject& object, const CurrentLook&, const Drawing& drawing, const Rect& rect) {
+            for (const auto& shape : drawing.shapes) {
+                Rect r = offset(shape.rect, rect);
+                if (shape.kind == Shape::Kind::Rectangle && shape.radius == 0 && shape.fill.a == 255 &&
+                    r.x <= whole.x && r.y <= whole.y && r.x + r.width >= whole.x + whole.width &&
+                    r.y + r.height >= whole.y + whole.height)
+                    cover_ = {&object, &shape};
+            }
+        });
+}
+
+void StageRenderer::drawShapes(const Stage& stage, const Rect& whole) {
+    forEachDrawing(
+        stage, whole,
+        [&](const DisplayObject& object, const CurrentLook& look, const Drawing& drawing, const Rect& rect) {
+            for (const auto& shape : drawing.shapes) {
                 if (cover_.object == &object && cover_.shape == &shape)
                     cover_ = {};
                 if (!cover_.object)
                     fill(shape, offset(shape.rect, rect), look.meterFill());
             }
             if (cover_.object)
-                continue;
-            for (const auto& label : drawing->labels)
+                return;
+            for (const auto& label : drawing.labels)
                 text_.draw(look.text(label), label, offset(label.rect, rect));
-        }
-    }
-    if (const auto* container = dynamic_cast<const DisplayObjectContainer*>(&object)) {
-        for (const auto& child : container->children())
-            drawObject(*child, rect);
-    }
+        });
 }
 
 void StageRenderer::fillRect(const SDL_Rect& rect, const Color& c) {

@@ -5,12 +5,14 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
 
 namespace tulvaro {
 
+class CurrentLook;
 class DisplayObject;
 class Stage;
 
@@ -27,8 +29,13 @@ public:
     void draw(const Stage& stage);
 
 private:
-    void findCover(const DisplayObject& object, const Rect& parent, const Rect& stage);
-    void drawObject(const DisplayObject& object, const Rect& parent);
+    // Each visible object's drawings for its current frame, in drawing order, with the object's
+    // rectangle in stage pixels.
+    using DrawingVisit =
+        std::function<void(const DisplayObject&, const CurrentLook&, const Drawing&, const Rect&)>;
+    void forEachDrawing(const DisplayObject& object, const Rect& parent, const DrawingVisit& visit);
+    void findCover(const Stage& stage, const Rect& whole);
+    void drawShapes(const Stage& stage, const Rect& whole);
     // A rounded shape as drawn once: a whole ellipse, or one corner of a rounded rectangle.
     struct ShapeKey {
         enum Kind { BottomRight, BottomLeft, TopLeft, TopRight, Ellipse };
