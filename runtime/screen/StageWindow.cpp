@@ -18,6 +18,9 @@ std::runtime_error failure(const std::string& what) {
 // Of the usable part of the display, the window takes at most this share, and is never drawn
 // larger than the stage's own pixels at first: the user may make it larger.
 constexpr double displayShare = 0.9;
+// How soon an idle window notices input, and after how long without any it counts as idle.
+constexpr auto idlePeriod = std::chrono::milliseconds(50);
+constexpr auto idleAfter = std::chrono::seconds(1);
 
 } // namespace
 
@@ -70,10 +73,16 @@ StageWindow::~StageWindow() {
 }
 
 void StageWindow::service() {
-    timer_ = runtime_.loop().addTimer(refreshPeriod_, [this] { service(); });
+    auto now = EventLoop::Clock::now();
+    // While something happens the window keeps up with the display; a second after the last
+    // input or change it looks less often, which an idle screen hardly pays for.
+    auto period = now - lastActivity_ < idleAfter ? refreshPeriod_ : idlePeriod;
+    timer_ = runtime_.loop().addTimer(period, [this] { service(); });
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
         handle(event);
+        lastActivity_ = now;
+    }
     IdleMode idle = runtime_.application().idleMode();
     if (idleMode_ != idle) {
         idleMode_ = idle;
@@ -82,8 +91,10 @@ void StageWindow::service() {
         else
             SDL_EnableScreenSaver();
     }
-    if (canvas_.update() || exposed_)
+    if (canvas_.update() || exposed_) {
         present();
+        lastActivity_ = now;
+    }
 }
 
 std::pair<int, int> StageWindow::stagePoint(int windowX, int windowY) const {

@@ -17,7 +17,7 @@ class Runtime;
 // input: a click is a tap and a drag or a wheel step a swipe (see TouchScreen), Escape and
 // Backspace are the hardware back key, focus is activation, closing the window exits the app.
 // It runs on the runtime's loop: a timer at the display's refresh rate polls the window's events
-// and redraws when the screen changed, so an unchanging screen costs next to nothing.
+// and redraws when the screen changed; on an idle screen it polls less often.
 class StageWindow {
 public:
     // Fails (std::runtime_error) when there is no display or the window cannot be made.
@@ -50,6 +50,7 @@ private:
     std::optional<EventLoop::TimerId> timer_;
     std::optional<std::pair<int, int>> pressedAt_;
     std::optional<IdleMode> idleMode_;
+    EventLoop::Clock::time_point lastActivity_ = EventLoop::Clock::now();
     bool exposed_ = true;
 };
 
