@@ -126,6 +126,10 @@ TEST(HostScript, CommentsEchoAndErrorsNamingTheLine) {
         {"swipe sideways\n", 1, "", ":1: swipe needs up, down, left or right"},
         {"key escape\n", 1, "", ":1: key needs 'back' or a key code"},
         {"show extra\n", 1, "", ":1: show takes no argument"},
+        {"click 10\n", 1, "", ":1: click needs a stage point X Y, not '10'"},
+        {"drag 1 2 3 x\n", 1, "", ":1: drag needs two stage points"},
+        {"bounds nothing-here\n", 1, "", ":1: bounds: no object matches 'nothing-here'"},
+        {"screenshot /nonexistent-folder/s.png\n", 1, "", ":1: screenshot: /nonexistent-folder/s.png: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -21,6 +21,16 @@ TextPainter::TextPainter(SDL_Renderer* renderer) : renderer_(renderer) {
     // The library counts its users: every painter starts and ends it once.
     if (TTF_Init() != 0)
         throw std::runtime_error(std::string("cannot start the font library: ") + TTF_GetError());
+    // Both font files open now or never: a screen fails when it is made, not while it draws.
+    for (bool bold : {false, true}) {
+        if (!font(16, bold)) {
+            std::string error = std::string("cannot open the font ") +
+                                (bold ? boldFontPath : regularFontPath) + ": " + TTF_GetError();
+            fonts_.clear();
+            TTF_Quit();
+            throw std::runtime_error(error);
+        }
+    }
 }
 
 TextPainter::~TextPainter() {
@@ -36,7 +46,7 @@ TTF_Font* TextPainter::font(int size, bool bold) {
         font.reset(TTF_OpenFont(path, size));
         if (!font) {
             fonts_.erase({size, bold});
-            throw std::runtime_error(std::string("cannot open the font ") + path + ": " + TTF_GetError());
+            return nullptr;
         }
     }
     return font.get();
@@ -49,7 +59,8 @@ const TextPainter::Line& TextPainter::line(const std::string& text, const Label&
     if (lines_.size() >= maxLines)
         lines_.clear();
     SDL_Color color{label.color.r, label.color.g, label.color.b, label.color.a};
-    sdl::Surface surface(TTF_RenderUTF8_Blended(font(label.size, label.bold), text.c_str(), color));
+    TTF_Font* face = font(label.size, label.bold);
+    sdl::Surface surface(face ? TTF_RenderUTF8_Blended(face, text.c_str(), color) : nullptr);
     Line made;
     if (surface) {
         made.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));

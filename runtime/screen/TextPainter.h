@@ -17,14 +17,14 @@ public:
     static constexpr const char* regularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-    // Fails (std::runtime_error) when the font library cannot start.
+    // Fails (std::runtime_error) when the font library cannot start or a font file cannot be
+    // opened.
     explicit TextPainter(SDL_Renderer* renderer);
     ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
 
-    // Draws text as the label says, in a rectangle in target pixels. Fails (std::runtime_error)
-    // when a font file cannot be opened.
+    // Draws text as the label says, in a rectangle in target pixels.
     void draw(const std::string& text, const Label& label, const Rect& rect);
 
 private:
@@ -36,6 +36,7 @@ private:
         int height = 0;
     };
 
+    // Null when the font cannot be had at that size: its lines then draw nothing.
     TTF_Font* font(int size, bool bold);
     const Line& line(const std::string& text, const Label& label);
 
