@@ -60,11 +60,11 @@ TEST(Window, APointerClickChangesSectionAndEscapeEndsTheApp) {
     // A display of its own; the server tells its number once it takes connections.
     int free = freeDisplay();
     ASSERT_GT(free, 0);
-    ChildProcess xvfb({"Xvfb", ":" + std::to_string(free), "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                       "-nolisten", "tcp"});
+    ChildProcess xvfb({"Xvfb", std::string(":").append(std::to_string(free)), "-displayfd", "1", "-screen",
+                       "0", "1280x1024x24", "-nolisten", "tcp"});
     auto number = xvfb.readLine(20s);
     ASSERT_TRUE(number && !number->empty()) << xvfb.output();
-    std::string display = ":" + *number;
+    std::string display = std::string(":").append(*number);
 
     TempDir dir;
     ChildProcess app({TULVARO_HOST_BINARY, "--window", "--trace", "--device", (dir / "device").string()},
