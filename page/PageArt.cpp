@@ -108,6 +108,13 @@ std::shared_ptr<DisplayObject> holdingClip(const char* className, int frames) {
     return DisplayObject::make<HoldingClip>(className, frames);
 }
 
+// A dark screen; each page's placements add the name of their slot's movie.
+const std::shared_ptr<const Look>& containerLook() {
+    static const auto look = std::make_shared<const Look>(Look{
+        {{{Kind::Rectangle, {0, 0, containerRect.width, containerRect.height}, colour::black, 12}}, {}}, {}});
+    return look;
+}
+
 constexpr int busyFrames = 12;
 constexpr int noticeFrames = 48;
 
@@ -146,9 +153,7 @@ std::shared_ptr<DisplayObject> makeBusyIndicator() {
     return dressed(DisplayObject::make<MovieClip>("BusyIndicator", busyFrames), look);
 }
 std::shared_ptr<DisplayObject> makeMovieContainer() {
-    static const auto look = std::make_shared<const Look>(Look{
-        {{{Kind::Rectangle, {0, 0, containerRect.width, containerRect.height}, colour::black, 12}}, {}}, {}});
-    return dressed(DisplayObject::make<MovieClip>("MovieContainer", 1), look);
+    return dressed(DisplayObject::make<MovieClip>("MovieContainer", 1), containerLook());
 }
 std::shared_ptr<DisplayObject> makePercentText() {
     static const auto look =
@@ -160,14 +165,27 @@ std::shared_ptr<DisplayObject> makePercentText() {
 }
 
 std::shared_ptr<DisplayObject> makeNoNetworkNotice() {
-    static const auto look = std::make_shared<const Look>(
-        Look{{},
-             {{2,
-               noticeFrames,
-               {{{Kind::Rectangle, {0, 0, noticeRect.width, noticeRect.height}, colour::alarm, 14}},
-                {label("No network", {0, 14, noticeRect.width, 34}, colour::white, 22, true),
-                 label("Check the connection and try again", {0, 50, noticeRect.width, 28}, colour::white,
-                       15)}}}}});
+    // Shown from frame 2, fading out over its last frames, then gone on frame 1.
+    static const auto look = [] {
+        constexpr int fadeFrom = 33;
+        auto made = std::make_shared<Look>();
+        for (int frame = 2; frame <= noticeFrames; ++frame) {
+            int shade =
+                frame < fadeFrom ? 255 : 255 - (frame - fadeFrom + 1) * 200 / (noticeFrames - fadeFrom + 1);
+            auto faded = [shade](Color c) {
+                c.a = static_cast<std::uint8_t>(shade);
+                return c;
+            };
+            made->frames.push_back(
+                {frame,
+                 frame,
+                 {{{Kind::Rectangle, {0, 0, noticeRect.width, noticeRect.height}, faded(colour::alarm), 14}},
+                  {label("No network", {0, 14, noticeRect.width, 34}, faded(colour::white), 22, true),
+                   label("Check the connection and try again", {0, 50, noticeRect.width, 28},
+                         faded(colour::white), 15)}}});
+        }
+        return made;
+    }();
     return dressed(
         DisplayObject::make<HoldingClip>("NoNetworkNotice", noticeFrames, std::initializer_list<int>{1}),
         look);
@@ -176,13 +194,13 @@ std::shared_ptr<DisplayObject> makeNoNetworkNotice() {
 std::shared_ptr<Loader> makeMovieLoader() {
     // The movie fills its container: a play sign, its frame and a bar of how far it has played.
     constexpr int w = containerRect.width;
-    constexpr Rect barRect{40, 320, w - 80, 10};
+    constexpr Rect barRect{40, 390, w - 80, 10};
     static const auto look = std::make_shared<const Look>(
-        Look{{{{Kind::Ellipse, {w / 2 - 44, 120, 88, 88}, colour::accent},
+        Look{{{{Kind::Ellipse, {w / 2 - 44, 190, 88, 88}, colour::accent},
                {Kind::Rectangle, barRect, colour::track},
                {Kind::FrameMeter, barRect, colour::accentSoft}},
-              {label("\u25B6", {w / 2 - 44, 120, 88, 88}, colour::white, 40),
-               label("Frame {frame} of {frames}", {0, 250, w, 40}, colour::text, 22, true)}},
+              {label("\u25B6", {w / 2 - 44, 190, 88, 88}, colour::white, 40),
+               label("Frame {frame} of {frames}", {0, 320, w, 40}, colour::text, 22, true)}},
              {}});
     auto loader = DisplayObject::make<Loader>();
     loader->setMovieLook(look);
@@ -209,10 +227,14 @@ void arrangePage(MovieClip& page, const std::vector<std::string>& fileNames) {
         // The page cannot be turned while it shows a movie: it covers the strip's page position.
         Drawing movie{
             {{Kind::Rectangle, movieBarRect, colour::card, 12}, {Kind::Rectangle, coverRect, colour::screen}},
-            {label(title, {130, movieBarRect.y, pageWidth - 260, movieBarRect.height}, colour::text, 20,
-                   true),
+            {label("Now playing", {130, movieBarRect.y, pageWidth - 260, movieBarRect.height}, colour::muted,
+                   16),
              label("Back returns to the list", coverRect, colour::faint, 13)}};
         look->frames.push_back({k + 2, k + 2, std::move(movie)});
+        // The movie's container shows its name over the movie.
+        auto container = std::make_shared<Look>(*containerLook());
+        container->always.labels.push_back(
+            label(title, {0, 110, containerRect.width, 48}, colour::text, 30, true));
 
         page.arrange(slotName(SlotRole::Mark, k), inRow(k, markRect));
         page.arrange(slotName(SlotRole::DownloadButton, k), inRow(k, downloadRect));
@@ -220,7 +242,7 @@ void arrangePage(MovieClip& page, const std::vector<std::string>& fileNames) {
         page.arrange(slotName(SlotRole::LowButton, k), inRow(k, lowRect));
         page.arrange(slotName(SlotRole::BusyIndicator, k), inRow(k, busyRect));
         page.arrange(slotName(SlotRole::PercentText, k), inRow(k, percentRect));
-        page.arrange(slotName(SlotRole::MovieContainer, k), containerRect);
+        page.arrange(slotName(SlotRole::MovieContainer, k), containerRect, std::move(container));
     }
     look->frames.push_back({2, 2, std::move(list)});
     page.arrange("bb", backRect);
