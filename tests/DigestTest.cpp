@@ -40,7 +40,7 @@ TEST(Sha256, HexDecodingTakesExactly64HexDigits) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(sha256FromHex(upper), decoded);
 
-    for (std::string bad : {abcHex.substr(1), abcHex + "0", "g" + abcHex.substr(1),
+    for (std::string bad : {abcHex.substr(1), abcHex + "0", std::string("g").append(abcHex, 1),
                             abcHex.substr(0, 63) + " ", std::string("")}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(sha256FromHex(bad));
@@ -71,22 +71,22 @@ TEST(DigestManifest, AcceptsWhatSha256sumPrints) {
 TEST(DigestManifest, MalformedLinesAreReportedWithTheirNumber) {
     const std::string good = abcHex + "  High/Aqsa/Aqsaa_001.swf\n\n";
     const std::string cases[] = {
-        abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf",       // 63 digits
-        abcHex + "0 High/Aqsa/Aqsaa_002.swf",                 // 65 digits
-        "z" + abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf", // not hex
-        abcHex + " High/Aqsa/Aqsaa_002.swf",                  // one space
-        abcHex + "\tHigh/Aqsa/Aqsaa_002.swf",                 // tab
-        abcHex + "  Medium/Aqsa/Aqsaa_002.swf",               // unknown quality
-        abcHex + "  high/Aqsa/Aqsaa_002.swf",                 // qualities are capitalised
-        abcHex + "  High/Aqsaa_002.swf",                      // no folder
-        abcHex + "  High//Aqsaa_002.swf",                     // empty folder
-        abcHex + "  High/Aqsa/",                              // no file name
-        abcHex + "  High/Aqsa/Sub/Aqsaa_002.swf",             // one folder too many
-        abcHex + "  High/Aqsa/Aqsaa_002.swf extra",           // extra field
-        abcHex + "  High/Aqsa/Aqsaa_002.swf\r",               // written with CRLF
-        abcHex,                                               // digest alone
-        "High/Aqsa/Aqsaa_002.swf",                            // path alone
-        abcHex + "  High/Aqsa/Aqsaa_001.swf",                 // second digest for one movie and quality
+        abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf",                   // 63 digits
+        abcHex + "0 High/Aqsa/Aqsaa_002.swf",                             // 65 digits
+        std::string("z").append(abcHex, 1) + "  High/Aqsa/Aqsaa_002.swf", // not hex
+        abcHex + " High/Aqsa/Aqsaa_002.swf",                              // one space
+        abcHex + "\tHigh/Aqsa/Aqsaa_002.swf",                             // tab
+        abcHex + "  Medium/Aqsa/Aqsaa_002.swf",                           // unknown quality
+        abcHex + "  high/Aqsa/Aqsaa_002.swf",                             // qualities are capitalised
+        abcHex + "  High/Aqsaa_002.swf",                                  // no folder
+        abcHex + "  High//Aqsaa_002.swf",                                 // empty folder
+        abcHex + "  High/Aqsa/",                                          // no file name
+        abcHex + "  High/Aqsa/Sub/Aqsaa_002.swf",                         // one folder too many
+        abcHex + "  High/Aqsa/Aqsaa_002.swf extra",                       // extra field
+        abcHex + "  High/Aqsa/Aqsaa_002.swf\r",                           // written with CRLF
+        abcHex,                                                           // digest alone
+        "High/Aqsa/Aqsaa_002.swf",                                        // path alone
+        abcHex + "  High/Aqsa/Aqsaa_001.swf", // second digest for one movie and quality
     };
     for (const std::string& line : cases) {
         SCOPED_TRACE(line);
