@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
@@ -169,8 +170,10 @@ HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
         long code = 0;
         if (rest == "back")
             code = Keyboard::Back;
-        else if (!parseCount(rest, code))
-            return {false, "key needs 'back' or a key code, not '" + rest + "'"};
+        // A code past the int range would wrap round to some other key, the back key among them.
+        else if (!parseCount(rest, code) || code > std::numeric_limits<int>::max())
+            return {false, "key needs 'back' or a key code from 0 to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", not '" + rest + "'"};
         runtime_->application().dispatchKeyDown(static_cast<int>(code));
         return {};
     }

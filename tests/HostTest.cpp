@@ -119,6 +119,8 @@ TEST(HostScript, CommentsEchoAndErrorsNamingTheLine) {
         {"tap nothing-here\n", 1, "", ":1: tap: no object matches 'nothing-here'"},
         {"swipe sideways\n", 1, "", ":1: swipe needs up, down, left or right"},
         {"key escape\n", 1, "", ":1: key needs 'back' or a key code"},
+        // 2^32 plus the back key's code: it must not wrap round to the back key and exit.
+        {"echo one\nkey 4311744534\n", 1, "one\n", ":2: key needs 'back' or a key code"},
         {"show extra\n", 1, "", ":1: show takes no argument"},
     };
     for (const auto& c : cases) {
