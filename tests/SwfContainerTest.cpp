@@ -190,6 +190,9 @@ std::vector<MalformedCase> malformedCases() {
         {"RateAndCountPastEnd", fws({0x00, 0x00, 24, 1}), "header runs past the end"},
         {"TagHeaderPastEnd", fws(concat({body(1, {kShowFrame}), Bytes{0x40}})), "tag header at offset 15"},
         {"TagPastEnd", fws(concat({body(1, {}), u16(43 << 6 | 10), text("ab")})), "tag 43 at offset 13"},
+        // Three bytes remain: a bound that is off by one lets this tag through.
+        {"TagOneBytePastEnd", fws(concat({body(1, {}), u16(43 << 6 | 4), text("ab")})),
+         "tag 43 at offset 13: its length 4 runs past the end"},
         {"LongTagHeaderPastEnd", fws(concat({body(1, {}), u16(43 << 6 | 0x3f), u16(3)})), "long tag header"},
         {"LongTagLengthPastEnd", fws(concat({body(1, {}), u16(77 << 6 | 0x3f), u32(1000), Bytes(20, 'x')})),
          "its length 1000 runs past the end"},
