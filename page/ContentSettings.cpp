@@ -4,20 +4,14 @@
 #include "page/EmbeddedDigests.h"
 
 #include <optional>
-#include <stdexcept>
 
 namespace tulvaro {
 
 namespace {
 
 ContentSettings buildSettings() {
-    std::string error;
-    auto digests = DigestManifest::parse(embeddedDigestManifest(), error);
-    // The configure step checks the manifest line by line, so this only fails on a broken build.
-    if (!digests)
-        throw std::logic_error("embedded digest manifest: " + error);
     return ContentSettings{std::string(settings::contentBaseAddress()), std::string(settings::probeAddress()),
-                           std::move(*digests)};
+                           DigestManifest(embeddedDigests())};
 }
 
 std::optional<ContentSettings>& active() {

@@ -70,13 +70,10 @@ protected:
 
     // The content settings of the test's server, expecting these movies (High quality).
     void useDigests(const std::vector<std::pair<std::string, Bytes>>& movies = {}) {
-        std::string text;
+        std::vector<DigestEntry> digests;
         for (const auto& [fileName, bytes] : movies)
-            text += toHex(sha256(bytes)) + "  High/Aqsa/" + fileName + "\n";
-        std::string error;
-        auto digests = DigestManifest::parse(text, error);
-        ASSERT_TRUE(digests) << error;
-        ContentSettings::override({server.url(""), server.url("/probe"), std::move(*digests)});
+            digests.push_back({Quality::High, "Aqsa", fileName, sha256(bytes)});
+        ContentSettings::override({server.url(""), server.url("/probe"), DigestManifest(digests)});
     }
 
     std::shared_ptr<ContentPage> showPage(const PageRow& row = catalogue::aqsa().pages[0]) {

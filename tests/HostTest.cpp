@@ -142,6 +142,19 @@ TEST(HostScript, BackKeyEndsTheHostWithStatusZeroAndNothingAfterItRuns) {
     EXPECT_EQ(run.out.find("never"), std::string::npos);
 }
 
+// The build's own parser, with the file name in front: what the build refuses, --digests refuses.
+TEST(HostScript, ADigestManifestTheAppCannotUseEndsTheHostNamingItsLine) {
+    test::TempDir dir;
+    const std::string manifest = (dir / "m.sha256").string();
+    std::ofstream(manifest) << "\r\n\r\nnot a digest\r\n";
+    test::AppHarness app;
+    auto run = app.run("echo never\n", {"--digests", manifest});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out.find("never"), std::string::npos);
+    EXPECT_NE(run.err.find(manifest + ":3: expected 64 hex digits at the start"), std::string::npos)
+        << run.err;
+}
+
 TEST(HostBinary, RunsAScriptAsAProgramAndReportsErrorsOnStandardError) {
     test::TempDir dir;
     auto script = dir / "s.txt";

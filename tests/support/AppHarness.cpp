@@ -26,7 +26,6 @@ std::string asText(const Bytes& bytes) {
 
 AppHarness::AppHarness() : device_(dir_ / "device"), manifest_(dir_ / "digests.sha256") {
     std::filesystem::create_directories(device_);
-    writeFile(manifest_, "");
 }
 
 Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
@@ -90,8 +89,13 @@ AppHarness::Run AppHarness::run(const std::string& script, const std::vector<std
     writeFile(scriptPath, script);
     std::vector<std::string> args{"--script",      scriptPath.string(), "--trace",
                                   "--device",      device_.string(),    "--content-base",
-                                  server_.url(""), "--probe",           server_.url("/probe"),
-                                  "--digests",     manifest_.string()};
+                                  server_.url(""), "--probe",           server_.url("/probe")};
+    // A manifest without a digest is refused; until the test lists a movie, the build's manifest
+    // stands in, and it knows none of the test's movies either.
+    if (!manifestText_.empty()) {
+        args.push_back("--digests");
+        args.push_back(manifest_.string());
+    }
     args.insert(args.end(), extraOptions.begin(), extraOptions.end());
     std::ostringstream out, err;
     Run result;
