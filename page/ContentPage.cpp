@@ -230,7 +230,8 @@ void ContentPage::download(int k, Quality quality) {
     urlLoader->setProgressHandler(
         [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
     urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
-    urlLoader->load(slot(k).paths.download(quality));
+    // Every download comes from the content server: a redirect that leaves it fails the download.
+    urlLoader->load(slot(k).paths.download(quality), ContentSettings::current().contentBaseAddress);
 }
 
 void ContentPage::noNetwork() {

@@ -139,6 +139,56 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsOnlyTheFinalAnswer) {
     EXPECT_EQ(server.requestCount("/new"), 1u);
 }
 
+TEST_F(HttpClientTest, WithARedirectOriginOnlyRedirectsKeepingItsSchemeHostAndPortAreFollowed) {
+    TestServer elsewhere;
+    const std::string body = randomBody(20'000, 20);
+    server.setBody("/new", body);
+    elsewhere.setBody("/new", body);
+    const std::string here = server.url("");
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string origin;
+        std::string location;
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"relative", here, "/new", true},
+        {"absolute", here, here + "/new", true},
+        {"origin in capitals", "HTTP://127.0.0.1:" + port, "/new", true},
+        {"no origin, other port", "", elsewhere.url("/new"), true},
+        {"other host", here, "http://localhost:" + port + "/new", false},
+        {"other port", here, elsewhere.url("/new"), false},
+        {"other scheme", here, "https://127.0.0.1:" + port + "/new", false},
+        {"second hop leaves", here, "/hop", false},
+    };
+    server.setFault("/hop", TestServer::Fault::redirect("http://localhost:" + port + "/new"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string path = "/old" + std::to_string(i);
+        server.setFault(path, TestServer::Fault::redirect(c.location));
+        std::size_t fetchedBefore = server.requestCount("/new") + elsewhere.requestCount("/new");
+        Outcome outcome;
+        HttpRequestSpec spec = recordInto(server.url(path), outcome);
+        spec.redirectOrigin = c.origin;
+        client->start(std::move(spec));
+
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        std::size_t fetched = server.requestCount("/new") + elsewhere.requestCount("/new") - fetchedBefore;
+        if (c.followed) {
+            EXPECT_EQ(outcome.status, 200);
+            EXPECT_EQ(outcome.body, bytesOf(body));
+            EXPECT_EQ(fetched, 1u);
+        } else {
+            EXPECT_EQ(outcome.failure, "redirect-off-base");
+            EXPECT_FALSE(outcome.status);
+            EXPECT_EQ(fetched, 0u) << "the redirect was followed";
+            EXPECT_TRUE(traced("http failed " + server.url(path) + " redirect-off-base"));
+        }
+    }
+}
+
 TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
     struct Case {
         const char* name;

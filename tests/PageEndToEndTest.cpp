@@ -323,6 +323,35 @@ TEST(PageEndToEnd, AnErrorStatusIsAFailedDownload) {
     }
 }
 
+TEST(PageEndToEnd, ADownloadFollowsRedirectsOnlyWithinTheContentServer) {
+    struct Case {
+        const char* name;
+        bool sameServer;
+    };
+    for (const Case& c : {Case{"same server", true}, Case{"other host", false}}) {
+        SCOPED_TRACE(c.name);
+        AppHarness app;
+        app.serveBoth("Aqsa", aqsaFile(1));
+        // The Low movie passes the integrity check too: only the redirect rule keeps it unsaved.
+        std::string low = downloadPath(Quality::Low, 1);
+        std::string target =
+            c.sameServer ? low : "http://localhost:" + std::to_string(app.server().port()) + low;
+        app.server().setFault(downloadPath(Quality::High, 1), TestServer::Fault::redirect(target));
+        auto run = app.run(std::string(AppHarness::toMenu) + "tap dl1\ntap h1\nwait\nshow\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string url = app.server().url(downloadPath(Quality::High, 1));
+        if (c.sameServer) {
+            EXPECT_TRUE(app.stored(firstPath(1)));
+        } else {
+            EXPECT_EQ(countLines(run.out, "* http failed " + url + " redirect-off-base"), 1u) << run.out;
+            EXPECT_EQ(countLines(run.out, "* write"), 0u);
+            EXPECT_FALSE(app.stored(firstPath(1)));
+            EXPECT_EQ(app.server().requestCount(low), 0u);
+            expectBusy(run.out, 1);
+        }
+    }
+}
+
 TEST(PageEndToEnd, BytesMatchingNeitherDigestAreNotSaved) {
     struct Case {
         const char* what;

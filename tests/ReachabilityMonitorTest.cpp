@@ -33,10 +33,17 @@ TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {
         bool refused;
         bool available;
     };
+    // Redirects of a probe may lead anywhere, unlike those of a download.
+    TestServer elsewhere;
+    elsewhere.setBody("/page", "a public page");
+    const std::string elsewherePage = "http://localhost:" + std::to_string(elsewhere.port()) + "/page";
     const std::vector<Case> cases = {
         {"answers ok", [](TestServer& s) { s.setProbeAnswer(TestServer::ProbeAnswer::Ok); }, false, true},
         {"redirected to ok",
          [](TestServer& s) { s.setFault("/probe", TestServer::Fault::redirect("/page")); }, false, true},
+        {"redirected to another host and port",
+         [&](TestServer& s) { s.setFault("/probe", TestServer::Fault::redirect(elsewherePage)); }, false,
+         true},
         {"answers 503", [](TestServer& s) { s.setProbeAnswer(TestServer::ProbeAnswer::Unavailable); }, false,
          false},
         {"answers 404", [](TestServer& s) { s.setFault("/probe", TestServer::Fault::status(404)); }, false,

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tulvaro {
@@ -37,6 +40,51 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+// The part of an address that a request's redirects must keep: scheme, host and port, the port
+// filled in from the scheme when the address gives none.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+// The origin of address, resolved against base first when address is relative; nothing when
+// curl cannot read either. Curl's own URL parser, so that the address checked is the one curl
+// goes on to fetch.
+std::optional<Origin> originOf(const char* address, const char* base = nullptr) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) ||
+        curl_url_set(url.get(), CURLUPART_URL, address, CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    auto part = [&url](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK)
+            return std::nullopt;
+        std::string text = value;
+        curl_free(value);
+        return text;
+    };
+    auto scheme = part(CURLUPART_SCHEME, 0);
+    auto host = part(CURLUPART_HOST, 0);
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port)
+        return std::nullopt;
+    return Origin{std::move(*scheme), std::move(*host), std::move(*port)};
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+// Whether a redirect from currentUrl to location keeps the scheme, host and port of
+// allowedOrigin. An address that cannot be read keeps nothing.
+bool staysWithin(const std::string& allowedOrigin, const char* currentUrl, const std::string& location) {
+    auto allowed = originOf(allowedOrigin.c_str());
+    auto target = originOf(location.c_str(), currentUrl);
+    return allowed && target && equalNoCase(allowed->scheme, target->scheme) &&
+           equalNoCase(allowed->host, target->host) && allowed->port == target->port;
 }
 
 // Redirects that curl follows by itself; their answers are not the one the caller gets.
@@ -89,7 +137,7 @@ struct HttpClient::Transfer {
     int status = 0;
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
-    bool hasLocation = false;
+    std::optional<std::string> location;
 
     // The answer the caller gets.
     std::optional<std::uint64_t> declaredLength;
@@ -236,7 +284,7 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
         transfer.status = 0;
         transfer.contentLength.reset();
         transfer.chunked = false;
-        transfer.hasLocation = false;
+        transfer.location.reset();
         auto space = line.find(' ');
         if (space != std::string_view::npos) {
             auto code = trim(line.substr(space + 1)).substr(0, 3);
@@ -257,15 +305,26 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
         return bytes;
     }
     if (startsWithNoCase(line, "location:")) {
-        transfer.hasLocation = true;
+        transfer.location = std::string(trim(line.substr(9)));
         return bytes;
     }
     if (!trim(line).empty())
         return bytes;
 
     // End of one answer's headers.
-    if (transfer.status < 200 || (isFollowedRedirect(transfer.status) && transfer.hasLocation))
+    if (transfer.status < 200)
         return bytes;
+    if (isFollowedRedirect(transfer.status) && transfer.location) {
+        if (transfer.spec.redirectOrigin.empty())
+            return bytes;
+        // Refused here, before curl follows it.
+        char* currentUrl = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &currentUrl);
+        if (staysWithin(transfer.spec.redirectOrigin, currentUrl, *transfer.location))
+            return bytes;
+        transfer.abortReason = "redirect-off-base";
+        return 0;
+    }
     if (transfer.status >= 400) {
         transfer.abortReason = "status-" + std::to_string(transfer.status);
         return 0;

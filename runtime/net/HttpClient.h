@@ -19,6 +19,10 @@ namespace tulvaro {
 // released when it ends, so whatever they capture lives exactly that long.
 struct HttpRequestSpec {
     std::string url;
+    // An address whose scheme, host and port every redirect must keep, such as a content
+    // server's base address: a redirect anywhere else fails the request ("redirect-off-base")
+    // before it is followed. Empty: redirects may lead anywhere.
+    std::string redirectOrigin;
     // Limit on the whole exchange; without one only the client's idle time-out applies.
     std::optional<std::chrono::milliseconds> timeout;
     // A probe wants the answer's status, not its body: it neither stores the bytes nor hits the
@@ -40,8 +44,8 @@ struct HttpRequestSpec {
 //
 // A request ends in exactly one completion or one failure, unless it is cancelled (no event at
 // all). An answer of status 400 or more is a failure ("status-404"), as are a refused or reset
-// connection, a body shorter than its declared length, no byte received for the idle time-out
-// and a body over the size limit.
+// connection, a body shorter than its declared length, no byte received for the idle time-out,
+// a redirect that leaves the request's redirect origin, and a body over the size limit.
 class HttpClient {
 public:
     using RequestId = std::uint64_t;
