@@ -251,6 +251,35 @@ TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
     }
 }
 
+TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause;
+        std::optional<std::string> failure;
+    };
+    const std::vector<Case> cases = {
+        {"a piece every 0.4 s", 400ms, std::nullopt},
+        {"a gap of 1.5 s", 1500ms, "timeout"},
+    };
+    // Eight pieces: the whole body takes longer than the idle time-out.
+    const std::string body = randomBody(8 * 1024, 21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setBody("/slow", body);
+        server.setFault("/slow", TestServer::Fault::trickle(1024, c.pause));
+        HttpClient slowClient(loop);
+        slowClient.setIdleTimeout(1s);
+        Outcome outcome;
+        slowClient.start(recordInto(server.url("/slow"), outcome));
+
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.failure, c.failure);
+        if (!c.failure) {
+            EXPECT_EQ(outcome.body, bytesOf(body));
+        }
+    }
+}
+
 TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {
     constexpr int count = 20;
     std::vector<std::string> bodies;

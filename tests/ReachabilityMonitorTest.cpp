@@ -98,6 +98,19 @@ TEST_F(ReachabilityMonitorTest, OneStatusEventAnswersEveryStartWhileAProbeRuns) 
     EXPECT_EQ(server.requestCount("/probe"), 2u);
 }
 
+TEST_F(ReachabilityMonitorTest, AHandlerThatStartsTheMonitorAgainGetsASecondEvent) {
+    auto page = std::make_shared<int>(0);
+    int events = 0;
+    monitor->addStatusHandler(page, "netConnectivity", [&](bool) {
+        if (++events == 1)
+            monitor->start();
+    });
+    monitor->start();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return events == 2; }, 5s));
+    EXPECT_EQ(server.requestCount("/probe"), 2u);
+}
+
 TEST_F(ReachabilityMonitorTest, StopEndsTheProbeWithoutAnEventAndLetsGoOfTheOwners) {
     std::vector<bool> events;
     std::weak_ptr<int> watch;
