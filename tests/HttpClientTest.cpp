@@ -280,6 +280,53 @@ TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
     }
 }
 
+TEST_F(HttpClientTest, BodiesUnderWayShareOneBoundAndGiveTheirSharesBack) {
+    HttpClient bounded(loop);
+    bounded.setMaxBodyBytes(1000);
+    bounded.setMaxBufferedBytes(2500);
+    const std::string body = randomBody(1000, 22);
+    for (const char* path : {"/held1", "/held2", "/declared", "/chunked", "/whole"})
+        server.setBody(path, body);
+    server.setBody("/small", body.substr(0, 400));
+    // Each holds its declared 1000 bytes from its headers on.
+    server.setFault("/held1", TestServer::Fault::stallAfter(100));
+    server.setFault("/held2", TestServer::Fault::stallAfter(100));
+    server.setFault("/chunked", TestServer::Fault::chunked());
+
+    Outcome held1, held2;
+    auto held1Id = bounded.start(recordInto(server.url("/held1"), held1));
+    bounded.start(recordInto(server.url("/held2"), held2));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !held1.progress.empty() && !held2.progress.empty(); }));
+
+    // Within the limit of one body, but past the bound of all of them.
+    for (const char* path : {"/declared", "/chunked"}) {
+        SCOPED_TRACE(path);
+        Outcome outcome;
+        bounded.start(recordInto(server.url(path), outcome));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.failure, "too-large");
+        EXPECT_FALSE(outcome.status);
+    }
+    // What the failed ones took is back: 2000 held and 400 more fit.
+    Outcome small;
+    bounded.start(recordInto(server.url("/small"), small));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return small.ended(); }));
+    EXPECT_EQ(small.status, 200);
+
+    // A cancelled request gives its share back, and so does a completed one: each of these fits
+    // only beside the one still held.
+    bounded.cancel(held1Id);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Outcome whole;
+        bounded.start(recordInto(server.url("/whole"), whole));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return whole.ended(); }));
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.body, bytesOf(body));
+    }
+    EXPECT_FALSE(held2.ended());
+}
+
 TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {
     constexpr int count = 20;
     std::vector<std::string> bodies;

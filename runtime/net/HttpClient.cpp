@@ -126,6 +126,8 @@ std::string reasonFor(CURLcode code) {
 } // namespace
 
 struct HttpClient::Transfer {
+    ~Transfer() { client->bufferedBytes_ -= bufferShare; }
+
     HttpClient* client = nullptr;
     RequestId id = 0;
     HttpRequestSpec spec;
@@ -143,6 +145,8 @@ struct HttpClient::Transfer {
     std::optional<std::uint64_t> declaredLength;
     Bytes body;
     std::uint64_t loaded = 0;
+    // What the body counts against the client's bound on all bodies under way.
+    std::uint64_t bufferShare = 0;
 
     Clock::time_point lastActivity;
     EventLoop::TimerId idleTimer = 0;
@@ -332,8 +336,10 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
     transfer.declaredLength = transfer.chunked ? std::nullopt : transfer.contentLength;
     transfer.body.clear();
     transfer.loaded = 0;
+    transfer.client->resizeShare(transfer, 0);
     if (transfer.spec.keepBody && transfer.declaredLength) {
-        if (*transfer.declaredLength > transfer.maxBodyBytes) {
+        if (*transfer.declaredLength > transfer.maxBodyBytes ||
+            !transfer.client->resizeShare(transfer, *transfer.declaredLength)) {
             transfer.abortReason = "too-large";
             return 0;
         }
@@ -348,7 +354,9 @@ std::size_t HttpClient::onCurlWrite(char* data, std::size_t size, std::size_t co
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
     if (transfer.spec.keepBody) {
-        if (transfer.loaded + bytes > transfer.maxBodyBytes) {
+        std::uint64_t needed = transfer.loaded + bytes;
+        if (needed > transfer.maxBodyBytes ||
+            (needed > transfer.bufferShare && !transfer.client->resizeShare(transfer, needed))) {
             transfer.abortReason = "too-large";
             return 0;
         }
@@ -357,6 +365,16 @@ std::size_t HttpClient::onCurlWrite(char* data, std::size_t size, std::size_t co
     transfer.loaded += bytes;
     transfer.client->scheduleProgress(transfer);
     return bytes;
+}
+
+bool HttpClient::resizeShare(Transfer& transfer, std::uint64_t bytes) {
+    std::uint64_t others = bufferedBytes_ - transfer.bufferShare;
+    bool growing = bytes > transfer.bufferShare;
+    if (growing && (others > maxBufferedBytes_ || bytes > maxBufferedBytes_ - others))
+        return false;
+    bufferedBytes_ = others + bytes;
+    transfer.bufferShare = bytes;
+    return true;
 }
 
 void HttpClient::scheduleProgress(Transfer& transfer) {
