@@ -9,15 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <spawn.h>
+#include <stop_token>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +42,8 @@ const fs::path contentTool = fs::path(TULVARO_HOST_BINARY).parent_path() / "tulv
 const fs::path runAppScript = fs::path(TULVARO_SOURCE_DIR) / "host" / "run-app.sh";
 // Only keeps a broken program from hanging the suite; nothing here takes this long.
 constexpr auto hangLimit = 20s;
+// What the content server's /probe answers.
+constexpr std::string_view probeAnswer = "tulvaro content server: ok\n";
 
 // In one read: byte by byte, a few hundred MiB take a minute in the sanitizer build.
 template <typename Buffer> Buffer readWhole(const fs::path& path) {
@@ -273,6 +280,55 @@ void expectOneMoviePerSectionPlays(const fs::path& root, const TempDir& dir) {
     }
 }
 
+// Client sockets on 127.0.0.1, closed when the set goes.
+class Connections {
+public:
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections() {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+
+    // Connects to the port; false when that fails.
+    bool open(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        fds_.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    int last() const { return fds_.back(); }
+    const std::vector<int>& all() const { return fds_; }
+
+private:
+    std::vector<int> fds_;
+};
+
+bool sendText(int fd, std::string_view text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// Reads until the text has come, the peer closes or nothing arrives for the limit.
+bool receiveUntil(int fd, std::string_view text, std::chrono::seconds limit) {
+    timeval wait{static_cast<time_t>(limit.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string received;
+    char buffer[4096];
+    while (received.find(text) == std::string::npos) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
 // A build folder with the real content tool, an app stand-in that runs appScript, and a digest
 // manifest that is already the content folder's, so that run-app.sh generates nothing.
 fs::path makeFakeBuild(const TempDir& dir, int port, const std::string& appScript) {
@@ -399,6 +455,49 @@ TEST(ContentTool, StopDoesNotWaitForAPacedAnswerToFinish) {
     download.join();
 }
 
+TEST(ContentTool, ServerAnswersTheProbeWhileManyConnectionsAreIdleOrSlow) {
+    TempDir dir;
+    writeText(dir / "served" / "Tulvaro" / "High" / "Aqsa" / "Aqsaa_001.swf", std::string(1024, 'm'));
+    int port = TestServer::unusedPort();
+    auto server = startServer(dir / "served", port, dir.path());
+    ASSERT_TRUE(server);
+
+    // Idle: half of them silent from the start, half kept alive after one answered request.
+    Connections idle;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(idle.open(port)) << i;
+        if (i % 2 == 1) {
+            ASSERT_TRUE(sendText(idle.last(), "GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            ASSERT_TRUE(receiveUntil(idle.last(), probeAnswer, hangLimit)) << i;
+        }
+    }
+    // Slow: a request that never ends, one byte at a time, more of them than the machine has cores.
+    Connections slow;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(slow.open(port)) << i;
+        ASSERT_TRUE(sendText(slow.last(), "GET /probe HTTP/1.1\r\nX-Slow: "));
+    }
+    std::jthread trickle([&slow](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            for (int fd : slow.all())
+                sendText(fd, "a");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // A liveness check: the deadline only turns a starved server into a failure instead of a hang.
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5s);
+    client.set_read_timeout(5s);
+    auto got = client.Get("/probe");
+    ASSERT_TRUE(got) << "no answer to the probe";
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, probeAnswer);
+
+    trickle.request_stop();
+    trickle.join();
+}
+
 TEST(ContentTool, TakenPortStopsTheServerAndTheRunCommandAtOnce) {
     TempDir dir;
     fs::create_directories(dir / "served");
@@ -433,7 +532,7 @@ TEST(ContentTool, RunCommandServesWhileTheAppRunsAndStopsTheServerAfter) {
     auto run = runApp(dir, makeFakeBuild(dir, port, app), {"--fps", "30"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readText(dir / "app-options"), "--fps 30\n");
-    EXPECT_EQ(readText(dir / "app-probe"), "tulvaro content server: ok\n") << run.err;
+    EXPECT_EQ(readText(dir / "app-probe"), probeAnswer) << run.err;
     EXPECT_NE(readText(dir / "data" / "tulvaro" / "server.log").find("\nstopped\n"), std::string::npos);
     httplib::Client client("127.0.0.1", port);
     EXPECT_FALSE(client.Get("/probe")) << "the server outlived the app";

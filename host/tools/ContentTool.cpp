@@ -43,6 +43,7 @@ constexpr const char* kUsage = "usage: tulvaro-content generate DIR\n"
 constexpr int kDefaultPort = 8461;
 constexpr const char* kProbeText = "tulvaro content server: ok\n";
 constexpr const char* kMovieType = "application/octet-stream";
+constexpr std::size_t kWorkers = 512;
 
 // A few MiB in all per movie, so that a paced download shows its percentage climbing, yet small
 // enough that the tests can generate the whole set twice. Each movie adds a little of its own,
@@ -319,8 +320,16 @@ int serve(const std::vector<std::string>& args) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // An idle kept-alive connection holds its worker, and so a stop, for this long.
+    // The library gives each connection a worker for as long as it lasts, and by default only a
+    // worker per core: a handful of idle or slow clients would hold them all and starve every
+    // other request, the probe included. Workers enough for a few hundred connections, and short
+    // read, write and keep-alive time-outs (which also bound how long a stop waits) hand every
+    // worker back soon.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.set_read_timeout(2, 0);
+    server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(20);
     server.set_logger([&logMutex](const httplib::Request& request, const httplib::Response& response) {
         std::size_t bytes = response.body.empty() ? response.content_length_ : response.body.size();
         std::lock_guard lock(logMutex);
