@@ -329,19 +329,29 @@ bool receiveUntil(int fd, std::string_view text, std::chrono::seconds limit) {
     return true;
 }
 
-// A build folder with the real content tool, an app stand-in that runs appScript, and a digest
-// manifest that is already the content folder's, so that run-app.sh generates nothing.
-fs::path makeFakeBuild(const TempDir& dir, int port, const std::string& appScript) {
+// The folder into which run-app.sh generates the sample content, with XDG_DATA_HOME in dir.
+fs::path runContentFolder(const TempDir& dir) {
+    return dir / "data" / "tulvaro" / "content";
+}
+
+// A build folder with the real content tool, an app stand-in that runs appScript, and the digest
+// manifest given; without one, an empty manifest that is already the content folder's, so that
+// run-app.sh generates nothing.
+fs::path makeFakeBuild(const TempDir& dir, int port, const std::string& appScript,
+                       std::optional<fs::path> manifest = std::nullopt) {
+    if (!manifest) {
+        manifest = dir / "manifest.sha256";
+        writeText(*manifest, "");
+        writeText(runContentFolder(dir) / "digests.sha256", "");
+    }
     const fs::path build = dir / "build";
     writeText(build / "CMakeCache.txt",
               "TULVARO_CONTENT_BASE_ADDRESS:STRING=http://127.0.0.1:" + std::to_string(port) +
-                  "\nTULVARO_DIGEST_MANIFEST:FILEPATH=" + (dir / "manifest.sha256").string() + "\n");
+                  "\nTULVARO_DIGEST_MANIFEST:FILEPATH=" + manifest->string() + "\n");
     fs::create_directories(build / "host");
     fs::create_symlink(contentTool, build / "host" / "tulvaro-content");
     writeText(build / "host" / "tulvaro", "#!/bin/sh\n" + appScript);
     fs::permissions(build / "host" / "tulvaro", fs::perms::owner_all);
-    writeText(dir / "manifest.sha256", "");
-    writeText(dir / "data" / "tulvaro" / "content" / "digests.sha256", "");
     return build;
 }
 
@@ -351,6 +361,35 @@ Finished runApp(const TempDir& dir, const fs::path& build, const std::vector<std
     return runToEnd(argv, dir, {"XDG_DATA_HOME=" + (dir / "data").string()});
 }
 
+// A movie deleted and one cut short: the check names both, and the run command, whose build's
+// manifest is still the content's, generates the set again.
+void expectAnIncompleteSetIsGeneratedAgain(const TempDir& dir) {
+    const fs::path root = runContentFolder(dir);
+    const std::vector<std::string> check{contentTool.string(), "check", root.string()};
+    auto complete = runToEnd(check, dir);
+    EXPECT_EQ(complete.status, 0) << complete.err;
+
+    const fs::path deleted = moviePath(root, "High", catalogue::persons(), 3);
+    const fs::path cut = moviePath(root, "Low", catalogue::city(), 10);
+    const Bytes deletedBytes = readBytes(deleted);
+    const Bytes cutBytes = readBytes(cut);
+    fs::remove(deleted);
+    fs::resize_file(cut, cutBytes.size() / 2);
+    auto incomplete = runToEnd(check, dir);
+    EXPECT_EQ(incomplete.status, 1);
+    EXPECT_NE(incomplete.err.find("missing High/Persons/Persons_003.swf"), std::string::npos)
+        << incomplete.err;
+    EXPECT_NE(incomplete.err.find("Low/City/City_010.swf has"), std::string::npos) << incomplete.err;
+
+    const fs::path manifest = fs::path(TULVARO_SOURCE_DIR) / "catalogue" / "sample-digests.sha256";
+    auto run = runApp(dir, makeFakeBuild(dir, TestServer::unusedPort(), "exit 0\n", manifest));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("generating the sample movies"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(deleted), deletedBytes);
+    EXPECT_EQ(readBytes(cut), cutBytes);
+    EXPECT_EQ(runToEnd(check, dir).status, 0);
+}
+
 } // namespace
 
 // One test for everything that needs the generated set: the suite runs each test in a process of
@@ -358,27 +397,33 @@ Finished runApp(const TempDir& dir, const fs::path& build, const std::vector<std
 // show that a second run writes the same bytes).
 TEST(ContentTool, SampleContentIsCompleteReproducibleAndPlaysThroughItsServer) {
     TempDir dir;
-    auto first = runToEnd({contentTool.string(), "generate", (dir / "content").string()}, dir);
+    // Where the run command keeps it, so that the run command is tried on it last.
+    const fs::path content = runContentFolder(dir);
+    auto first = runToEnd({contentTool.string(), "generate", content.string()}, dir);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_FALSE(readText(dir / "content" / "probe").empty());
+    EXPECT_FALSE(readText(content / "probe").empty());
     {
         SCOPED_TRACE("every movie");
-        expectEveryMovie(dir / "content");
+        expectEveryMovie(content);
     }
     {
         SCOPED_TRACE("manifest");
-        expectManifest(dir / "content");
+        expectManifest(content);
     }
     {
         SCOPED_TRACE("regenerated");
         auto second = runToEnd({contentTool.string(), "generate", (dir / "again").string()}, dir);
         ASSERT_EQ(second.status, 0) << second.err;
-        expectSameContent(dir / "content", dir / "again");
+        expectSameContent(content, dir / "again");
         fs::remove_all(dir / "again");
     }
     {
         SCOPED_TRACE("served and played");
-        expectOneMoviePerSectionPlays(dir / "content", dir);
+        expectOneMoviePerSectionPlays(content, dir);
+    }
+    {
+        SCOPED_TRACE("checked and generated again");
+        expectAnIncompleteSetIsGeneratedAgain(dir);
     }
 }
 

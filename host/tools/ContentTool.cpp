@@ -1,7 +1,9 @@
 // The sample content that the default build plays, and the local server that serves it:
 //   tulvaro-content generate DIR
+//   tulvaro-content check DIR
 //   tulvaro-content serve DIR [--port N] [--rate KIB]
 #include "catalogue/Catalogue.h"
+#include "page/DigestManifest.h"
 #include "page/Quality.h"
 #include "runtime/crypto/Sha256.h"
 #include "runtime/movie/SwfWriter.h"
@@ -39,6 +41,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: tulvaro-content generate DIR\n"
+                               "       tulvaro-content check DIR\n"
                                "       tulvaro-content serve DIR [--port N] [--rate KIB]\n";
 constexpr int kDefaultPort = 8461;
 constexpr const char* kProbeText = "tulvaro content server: ok\n";
@@ -148,6 +151,47 @@ int generate(const std::vector<std::string>& args) {
         return fail(error);
     std::cout << "wrote " << entries.size() << " movies (" << totalBytes / (1024 * 1024) << " MiB) and "
               << (root / "digests.sha256").string() << '\n';
+    return 0;
+}
+
+// Whether a generated folder still holds every movie that its manifest lists, each at the size
+// that generate gives it: a movie deleted or cut short since would fail its download or its
+// integrity check for good. Sizes are enough to find those; the digests are the app's to check.
+int check(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return fail(std::string("check needs one folder\n") + kUsage);
+    const fs::path root = args[0];
+    std::string error;
+    auto manifest = DigestManifest::load(root / "digests.sha256", error);
+    if (!manifest)
+        return fail(error);
+    int listed = 0;
+    int wrong = 0;
+    for (const Section* section : catalogue::sections()) {
+        for (int number = 1; number <= section->movieCount(); ++number) {
+            MovieDigests digests = manifest->lookup(section->folder, section->fileName(number));
+            for (Quality quality : {Quality::High, Quality::Low}) {
+                if (!(quality == Quality::High ? digests.high : digests.low))
+                    continue;
+                ++listed;
+                std::string path = moviePath(quality, *section, number);
+                std::error_code ec;
+                std::uintmax_t size = fs::file_size(root / "Tulvaro" / path, ec);
+                std::size_t expected = sampleMovie(quality, *section, number).size();
+                if (ec) {
+                    std::cerr << "tulvaro-content: missing " << path << '\n';
+                    ++wrong;
+                } else if (size != expected) {
+                    std::cerr << "tulvaro-content: " << path << " has " << size << " bytes, not " << expected
+                              << '\n';
+                    ++wrong;
+                }
+            }
+        }
+    }
+    if (wrong > 0)
+        return 1;
+    std::cout << "all " << listed << " movies of " << (root / "digests.sha256").string() << " are present\n";
     return 0;
 }
 
@@ -396,6 +440,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "generate")
         return generate(args);
+    if (command == "check")
+        return check(args);
     if (command == "serve")
         return serve(args);
     std::cerr << kUsage;
