@@ -516,7 +516,7 @@ TEST(ContentTool, ServerAnswersTheProbeWhileManyConnectionsAreIdleOrSlow) {
             ASSERT_TRUE(receiveUntil(idle.last(), probeAnswer, hangLimit)) << i;
         }
     }
-    // Slow: a request that never ends, one byte at a time, more of them than the machine has cores.
+    // Slow: requests that never end, one byte at a time, each holding a worker while it lasts.
     Connections slow;
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(slow.open(port)) << i;
