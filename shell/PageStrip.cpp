@@ -9,7 +9,7 @@
 namespace tulvaro {
 
 PageStrip::PageStrip(const Section& section)
-    : MovieClip(std::string(art::pageStripClass), static_cast<int>(section.pages.size())) {
+    : MovieClip(std::string(art::pageStripClass), section.stripLength()) {
     holdOnEveryFrame();
     for (std::size_t p = 0; p < section.pages.size(); ++p) {
         int frame = static_cast<int>(p) + 1;

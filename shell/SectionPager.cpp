@@ -22,7 +22,7 @@ SectionPager::SectionPager(std::string className, const Section& section)
 void SectionPager::frame1() {
     TouchInput::setGestureMode();
     // Held once however often this frame runs.
-    aa_->swipes().add(shared_from_this(), "swipe", [this](const SwipeEvent& event) { swipe(event); });
+    aa_->swipes().connect(this, "swipe", &SectionPager::swipe);
 }
 
 void SectionPager::swipe(const SwipeEvent& event) {

@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     menu.frameRate = art::framesPerSecond;
     menu.documentClass = "index";
     menu.compression = SwfCompression::Zlib;
-    const auto& sections = catalogue::sections();
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        menu.labels.emplace(art::menuSpans[i].labelFrame, std::string(sections[i]->label));
+    for (const Section* section : catalogue::sections())
+        menu.labels.emplace(section->labelFrame, std::string(section->label));
 
     Bytes bytes = writeSwf(menu);
     auto path = dir / art::menuFile;
