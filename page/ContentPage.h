@@ -27,8 +27,11 @@ class ReachabilityMonitor;
 // Frames: 1 the lead-in, 2 the list, k + 2 the movie frame of slot k. A slot's look lives only in
 // the frames and visibility of its controls.
 class ContentPage : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     ContentPage(const Section& section, const PageRow& row);
+
+public:
     ~ContentPage() override;
 
     int slotCount() const { return n_; }

@@ -16,9 +16,11 @@ struct Section;
 // The five menu handlers (`gotoAqsaa` … `gotoAthaar`) are one behaviour, gotoSection(), connected
 // to each button under the handler name of its section's row.
 class Menu : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     Menu();
 
+public:
     // The app's fixed names for the permission request and its file object.
     void Permissions();
     void onStage();

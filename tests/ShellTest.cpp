@@ -125,6 +125,15 @@ Buttons expected(std::size_t selected, std::size_t inert) {
     return b;
 }
 
+// A ten-frame clip with a Symbol15_33 notice `ww` placed on all of its frames.
+class NoticeParent : public MovieClip {
+public:
+    explicit NoticeParent(PlacedHook hook) : MovieClip("Parent", 10) {
+        place(
+            "ww", 1, 10, [] { return DisplayObject::make<Symbol15_33>(); }, std::move(hook));
+    }
+};
+
 std::shared_ptr<MovieClip> shownPage(const SectionPager& pager) {
     const auto& strip = pager.bb()->children();
     return strip.size() == 1 ? std::dynamic_pointer_cast<MovieClip>(strip.front()) : nullptr;
@@ -148,12 +157,9 @@ TEST_F(Shell, NoticeReachingItsFrame3PlaysItsParentFromFrame1) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        auto parent = std::make_shared<MovieClip>("Parent", 10);
         std::shared_ptr<MovieClip> notice;
-        parent->place(
-            "ww", 1, 10, [] { return DisplayObject::make<Symbol15_33>(); },
+        auto parent = DisplayObject::make<NoticeParent>(
             [&](const auto& o) { notice = std::static_pointer_cast<MovieClip>(o); });
-        parent->constructed();
         runtime.stage().addChild(parent);
         parent->gotoAndStop(6);
         auto placed = notice;

@@ -22,14 +22,16 @@ namespace tulvaro {
 // instances whose run holds both frames stay the same object; a holding frame stops the clip;
 // then the frame's script runs.
 class MovieClip : public DisplayObjectContainer {
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
+    MovieClip(std::string className, int totalFrames);
+
 public:
     using Factory = std::function<std::shared_ptr<DisplayObject>()>;
     using Script = std::function<void()>;
     // Told each time the timeline makes the instance afresh, so that a class can keep its member
     // pointing at the instance now on display.
     using PlacedHook = std::function<void(const std::shared_ptr<DisplayObject>&)>;
-
-    MovieClip(std::string className, int totalFrames);
 
     int currentFrame() const { return currentFrame_; }
     int totalFrames() const { return totalFrames_; }

@@ -6,9 +6,11 @@ namespace tulvaro {
 
 // The root of the display tree. Taps and swipes enter the tree here.
 class Stage : public DisplayObjectContainer {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     Stage();
 
+public:
     // A tap travels from the tapped object up through its containers to the stage, whose
     // handlers run last. A hidden object (or one in a hidden container), an object off this
     // stage, or none at all: the tap lands on empty stage.

@@ -71,11 +71,10 @@ void Loader::finish(const Bytes& bytes, const std::string& what) {
     if (!movie->documentClass.empty())
         content = Runtime::current().classes().create(movie->documentClass);
     if (!content) {
-        auto clip = std::make_shared<MovieClip>(movie->documentClass.empty() ? "Movie" : movie->documentClass,
-                                                movie->frameCount);
+        auto clip = DisplayObject::make<MovieClip>(
+            movie->documentClass.empty() ? "Movie" : movie->documentClass, movie->frameCount);
         for (const auto& [frame, label] : movie->labels)
             clip->addLabel(frame, label);
-        clip->constructed();
         content = clip;
     }
     removeChildren();
