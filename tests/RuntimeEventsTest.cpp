@@ -2,7 +2,6 @@
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/SimpleButton.h"
 #include "runtime/display/Stage.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/PermissionFile.h"
 #include "runtime/platform/Runtime.h"
@@ -128,7 +127,7 @@ TEST_F(RuntimeEvents, HiddenOrAbsentTargetsLetTapsAndSwipesLandOnTheStage) {
         {"inside a hidden container", Where::ContainerHidden, "stage.t@stage", "stage.s 0,-1"},
         {"off the stage", Where::OffStage, "stage.t@stage", "stage.s 0,-1"},
     };
-    TouchInput::setGestureMode();
+    stage.touchInput().setGestureMode();
     onTap(stage, "t");
     onSwipe(stage, "s");
     for (const auto& c : cases) {
@@ -157,11 +156,11 @@ TEST_F(RuntimeEvents, SwipesReachReceiversOnlyInGestureMode) {
     auto area = box("aa");
     stage.addChild(area);
     onSwipe(*area, "swipe");
-    ASSERT_FALSE(TouchInput::gestureMode());
+    ASSERT_FALSE(stage.touchInput().gestureMode());
     stage.swipe(area.get(), SwipeEvent{0, -1});
     EXPECT_EQ(takeLog(), "");
 
-    TouchInput::setGestureMode();
+    stage.touchInput().setGestureMode();
     const SwipeEvent swipes[] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
     for (const auto& swipe : swipes)
         stage.swipe(area.get(), swipe);

@@ -2,7 +2,6 @@
 #include "page/ContentSettings.h"
 #include "runtime/base/Trace.h"
 #include "runtime/display/TextField.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/movie/Loader.h"
 #include "runtime/movie/SwfWriter.h"
 #include "runtime/platform/Application.h"
@@ -292,11 +291,11 @@ TEST_F(Shell, PermissionRequestIsArmedWhenTheMenuArrivesOnTheStage) {
 }
 
 TEST_F(Shell, PagerTurnsByTheVerticalOffsetAloneAndStopsAtBothEnds) {
-    EXPECT_FALSE(TouchInput::gestureMode());
+    EXPECT_FALSE(runtime.stage().touchInput().gestureMode());
     const Section& aqsa = catalogue::aqsa();
     auto pager = DisplayObject::make<SectionPager>("Symbol4_26", aqsa);
     runtime.stage().addChild(pager);
-    EXPECT_TRUE(TouchInput::gestureMode());
+    EXPECT_TRUE(runtime.stage().touchInput().gestureMode());
     frames(2);
 
     struct Step {

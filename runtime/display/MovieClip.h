@@ -61,8 +61,6 @@ public:
 
     // The frame clock: one frame on, wrapping from the last to frame 1; a one-frame clip stays.
     void advance();
-    // The tick in which this clip was made; the clock leaves it alone in that tick.
-    std::uint64_t madeInTick() const { return madeInTick_; }
 
     void constructed() override;
 
@@ -85,7 +83,6 @@ private:
     int currentFrame_ = 0;
     bool playing_ = true;
     bool holdEveryFrame_ = false;
-    std::uint64_t madeInTick_ = 0;
     std::multimap<int, std::string> labels_;
     std::map<int, Script> scripts_;
     std::set<int> holding_;

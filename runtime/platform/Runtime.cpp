@@ -1,7 +1,6 @@
 #include "runtime/platform/Runtime.h"
 
 #include "runtime/display/FrameClock.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/net/HttpClient.h"
 
@@ -26,7 +25,6 @@ Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     http_ = std::make_unique<HttpClient>(loop_);
     http_->setIdleTimeout(settings_.httpIdleTimeout);
     running = this;
-    TouchInput::reset();
     stage_ = DisplayObject::make<Stage>();
 }
 
