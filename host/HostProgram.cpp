@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
@@ -46,6 +47,45 @@ std::string withoutComment(const std::string& line) {
 bool parseCount(const std::string& text, long& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+// A command line split into its first word and the rest, comments and outer white space gone.
+struct CommandLine {
+    std::string command;
+    std::string rest;
+};
+
+CommandLine splitCommand(const std::string& rawLine) {
+    std::string line = trimmed(withoutComment(rawLine));
+    std::istringstream words(line);
+    CommandLine parsed;
+    words >> parsed.command;
+    parsed.rest = trimmed(line.substr(parsed.command.size()));
+    return parsed;
+}
+
+// `frames N` and `wait`, the commands that run the clock; both modes read them here, and run
+// them on their own clock.
+struct ClockCommand {
+    long frames = 0; // for `frames`
+    bool wait = false;
+    std::string error;
+};
+
+std::optional<ClockCommand> clockCommand(const CommandLine& line) {
+    ClockCommand clock;
+    if (line.command == "frames") {
+        if (!parseCount(line.rest, clock.frames))
+            clock.error = "frames needs a whole number, not '" + line.rest + "'";
+        return clock;
+    }
+    if (line.command == "wait") {
+        clock.wait = true;
+        if (!line.rest.empty())
+            clock.error = "wait takes no argument";
+        return clock;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,25 +160,15 @@ HostProgram::CommandResult HostProgram::waitUntilIdle() {
 }
 
 HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
-    std::string line = trimmed(withoutComment(rawLine));
-    if (line.empty())
+    auto [command, rest] = splitCommand(rawLine);
+    if (command.empty())
         return {};
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::string rest = trimmed(line.substr(command.size()));
     Stage& stage = runtime_->stage();
 
-    if (command == "frames") {
-        long count = 0;
-        if (!parseCount(rest, count))
-            return {false, "frames needs a whole number, not '" + rest + "'"};
-        return runFrames(count);
-    }
-    if (command == "wait") {
-        if (!rest.empty())
-            return {false, "wait takes no argument"};
-        return waitUntilIdle();
+    if (auto clock = clockCommand({command, rest})) {
+        if (!clock->error.empty())
+            return {false, clock->error};
+        return clock->wait ? waitUntilIdle() : runFrames(clock->frames);
     }
     if (command == "tap") {
         DisplayObject* target = &stage;
@@ -274,21 +304,19 @@ int HostProgram::runInteractive() {
         if (!pendingInput_.empty()) {
             std::string line = pendingInput_.front();
             pendingInput_.pop_front();
-            std::istringstream words(trimmed(withoutComment(line)));
-            std::string command, argument, extra;
-            words >> command >> argument >> extra;
-            long count = 0;
-            if (command == "frames" && extra.empty() && parseCount(argument, count) && count > 0) {
-                framesToRun = count;
-            } else if (command == "wait" && argument.empty()) {
+            CommandLine parsed = splitCommand(line);
+            auto clock = clockCommand(parsed);
+            if (clock && clock->error.empty() && clock->wait) {
                 waiting = true;
                 waitDeadline = Clock::now() + waitLimit;
+            } else if (clock && clock->error.empty() && clock->frames > 0) {
+                framesToRun = clock->frames;
             } else {
                 auto result = execute(line);
                 if (!result.ok)
                     out_ << "error: " << result.error << '\n';
                 // A `show` has just printed the screen.
-                if (result.ok && command == "show")
+                if (result.ok && parsed.command == "show")
                     out_ << "> " << std::flush;
                 else if (!exited())
                     prompt();
