@@ -2,7 +2,7 @@
 #include "runtime/base/Trace.h"
 #include "runtime/display/MovieClip.h"
 #include "runtime/files/DeviceFileSystem.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Runtime.h"
 #include "tests/support/TempDir.h"
 

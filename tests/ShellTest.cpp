@@ -3,7 +3,7 @@
 #include "runtime/base/Trace.h"
 #include "runtime/display/TextField.h"
 #include "runtime/movie/Loader.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"

@@ -1,5 +1,5 @@
 #include "runtime/movie/SwfReader.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,10 +3,11 @@
 //   tulvaro-content check DIR
 //   tulvaro-content serve DIR [--port N] [--rate KIB]
 #include "catalogue/Catalogue.h"
+#include "host/authoring/PseudoRandomBytes.h"
+#include "host/authoring/SwfWriter.h"
 #include "page/DigestManifest.h"
 #include "page/Quality.h"
 #include "runtime/crypto/Sha256.h"
-#include "runtime/movie/SwfWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -62,27 +63,6 @@ std::size_t paddingSize(Quality quality, int movieNumber) {
 int fail(const std::string& message) {
     std::cerr << "tulvaro-content: " << message << '\n';
     return 1;
-}
-
-// Bytes that depend only on the seed text and come out the same on every machine: a splitmix64
-// stream, seeded from the text's digest, written out least significant byte first.
-Bytes pseudoRandomBytes(std::size_t size, const std::string& seedText) {
-    std::string_view text(seedText);
-    Sha256Digest digest = sha256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    std::uint64_t state = 0;
-    for (int i = 0; i < 8; ++i)
-        state = (state << 8) | digest[static_cast<std::size_t>(i)];
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; i += 8) {
-        state += 0x9e3779b97f4a7c15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        z ^= z >> 31;
-        for (std::size_t b = 0; b < 8 && i + b < size; ++b)
-            bytes[i + b] = static_cast<std::uint8_t>(z >> (8 * b));
-    }
-    return bytes;
 }
 
 // Relative to the folder the server serves under /Tulvaro: the path the digest manifest names.

@@ -1,7 +1,7 @@
 // Writes the app package: the menu movie "index.swf", whose container carries the menu's frame
 // count, its section labels and its document class, from the same drawn data the app uses.
 #include "catalogue/Catalogue.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "shell/ShellArt.h"
 
 #include <filesystem>

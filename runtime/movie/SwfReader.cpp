@@ -1,6 +1,7 @@
 #include "runtime/movie/SwfReader.h"
 
 #include "runtime/base/Bytes.h"
+#include "runtime/movie/SwfFormat.h"
 
 #include <lzma.h>
 #include <zlib.h>
@@ -14,17 +15,10 @@ namespace {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-// Signature, version and the declared length, the only part that is never compressed.
-constexpr std::size_t kHeaderSize = 8;
-// "ZWS" adds the compressed length and the LZMA properties to the plain header.
-constexpr std::size_t kLzmaPropertiesSize = 5;
-constexpr std::size_t kLzmaHeaderSize = kHeaderSize + 4 + kLzmaPropertiesSize;
-
-constexpr int kTagEnd = 0;
-constexpr int kTagShowFrame = 1;
-constexpr int kTagFrameLabel = 43;
-constexpr int kTagSymbolClass = 76;
-constexpr std::uint32_t kLongTagLength = 0x3f;
+using swf::headerSize;
+using swf::longTagLength;
+using swf::lzmaHeaderSize;
+using swf::lzmaPropertiesSize;
 
 std::uint16_t readU16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -87,7 +81,7 @@ std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string&
     stream.avail_in = static_cast<uInt>(in.size());
     for (;;) {
         if (!out.makeRoom(stream.total_out)) {
-            error = overlong(kHeaderSize + expected);
+            error = overlong(headerSize + expected);
             return std::nullopt;
         }
         stream.next_out = out.at(stream.total_out);
@@ -105,7 +99,7 @@ std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string&
         }
     }
     if (stream.total_out != expected) {
-        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
+        error = lengthMismatch(headerSize + expected, headerSize + stream.total_out);
         return std::nullopt;
     }
     return out.take(stream.total_out);
@@ -137,7 +131,7 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
     stream.avail_in = in.size();
     for (;;) {
         if (!out.makeRoom(stream.total_out)) {
-            error = overlong(kHeaderSize + expected);
+            error = overlong(headerSize + expected);
             return std::nullopt;
         }
         stream.next_out = out.at(stream.total_out);
@@ -157,7 +151,7 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
         }
     }
     if (stream.total_out != expected) {
-        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
+        error = lengthMismatch(headerSize + expected, headerSize + stream.total_out);
         return std::nullopt;
     }
     return out.take(stream.total_out);
@@ -174,7 +168,7 @@ public:
     }
 
 private:
-    std::size_t offset(std::size_t bodyPosition) const { return kHeaderSize + bodyPosition; }
+    std::size_t offset(std::size_t bodyPosition) const { return headerSize + bodyPosition; }
 
     bool readFrameSize(std::string& error) {
         if (body_.empty()) {
@@ -226,8 +220,8 @@ private:
             std::uint16_t codeAndLength = readU16(body_.data() + position_);
             position_ += 2;
             int code = codeAndLength >> 6;
-            std::uint32_t length = codeAndLength & kLongTagLength;
-            if (length == kLongTagLength) {
+            std::uint32_t length = codeAndLength & longTagLength;
+            if (length == longTagLength) {
                 if (body_.size() - position_ < 4) {
                     error =
                         "long tag header at offset " + std::to_string(offset(start)) + " runs past the end";
@@ -243,7 +237,7 @@ private:
             }
             ByteSpan tag = body_.subspan(position_, length);
             position_ += length;
-            if (code == kTagEnd)
+            if (code == swf::tagEnd)
                 return true;
             if (!readTag(code, tag, offset(start), error))
                 return false;
@@ -253,10 +247,10 @@ private:
 
     bool readTag(int code, ByteSpan tag, std::size_t tagOffset, std::string& error) {
         switch (code) {
-        case kTagShowFrame:
+        case swf::tagShowFrame:
             ++framesShown_;
             return true;
-        case kTagFrameLabel: {
+        case swf::tagFrameLabel: {
             std::optional<std::string> label = readString(tag, 0);
             if (!label) {
                 error = "frame label at offset " + std::to_string(tagOffset) +
@@ -267,7 +261,7 @@ private:
             movie_.labels.emplace(framesShown_ + 1, std::move(*label));
             return true;
         }
-        case kTagSymbolClass:
+        case swf::tagSymbolClass:
             return readSymbolClass(tag, tagOffset, error);
         default:
             return true;
@@ -317,7 +311,7 @@ private:
 };
 
 std::optional<MovieDefinition> parse(ByteSpan bytes, std::string& error) {
-    if (bytes.size() < kHeaderSize) {
+    if (bytes.size() < headerSize) {
         error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
         return std::nullopt;
     }
@@ -327,40 +321,41 @@ std::optional<MovieDefinition> parse(ByteSpan bytes, std::string& error) {
     }
     std::string signature(bytes.begin(), bytes.begin() + 3);
     std::size_t declared = readU32(bytes.data() + 4);
-    if (signature != "FWS" && signature != "CWS" && signature != "ZWS") {
+    if (signature != swf::plainSignature && signature != swf::zlibSignature &&
+        signature != swf::lzmaSignature) {
         error = "unknown signature";
         return std::nullopt;
     }
-    if (declared < kHeaderSize || declared > kMaxMovieBytes) {
+    if (declared < headerSize || declared > kMaxMovieBytes) {
         error = "declared length " + std::to_string(declared) + " is out of range";
         return std::nullopt;
     }
-    std::size_t expected = declared - kHeaderSize;
+    std::size_t expected = declared - headerSize;
 
     Bytes inflated;
     ByteSpan body;
-    if (signature == "FWS") {
+    if (signature == swf::plainSignature) {
         if (bytes.size() != declared) {
             error = lengthMismatch(declared, bytes.size());
             return std::nullopt;
         }
-        body = bytes.subspan(kHeaderSize);
+        body = bytes.subspan(headerSize);
     } else {
         std::optional<Bytes> decoded;
-        if (signature == "CWS") {
-            decoded = inflateBody(bytes.subspan(kHeaderSize), expected, error);
+        if (signature == swf::zlibSignature) {
+            decoded = inflateBody(bytes.subspan(headerSize), expected, error);
         } else {
-            if (bytes.size() < kLzmaHeaderSize) {
+            if (bytes.size() < lzmaHeaderSize) {
                 error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
                 return std::nullopt;
             }
-            std::size_t compressed = readU32(bytes.data() + kHeaderSize);
-            if (compressed > bytes.size() - kLzmaHeaderSize) {
+            std::size_t compressed = readU32(bytes.data() + headerSize);
+            if (compressed > bytes.size() - lzmaHeaderSize) {
                 error = "compressed length " + std::to_string(compressed) + " runs past the end";
                 return std::nullopt;
             }
-            decoded = decodeLzmaBody(bytes.subspan(kHeaderSize + 4, kLzmaPropertiesSize),
-                                     bytes.subspan(kLzmaHeaderSize, compressed), expected, error);
+            decoded = decodeLzmaBody(bytes.subspan(headerSize + 4, lzmaPropertiesSize),
+                                     bytes.subspan(lzmaHeaderSize, compressed), expected, error);
         }
         if (!decoded)
             return std::nullopt;

@@ -1,8 +1,9 @@
 #include "tests/support/AppHarness.h"
 
 #include "host/HostProgram.h"
+#include "host/authoring/PseudoRandomBytes.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/crypto/Sha256.h"
-#include "runtime/movie/SwfWriter.h"
 
 #include <fstream>
 #include <iterator>
@@ -33,16 +34,7 @@ Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
     spec.frameCount = 10;
     spec.labels.emplace(1, name);
     // Distinct content per movie, so that no two movies share a digest.
-    Bytes padding;
-    padding.reserve(size);
-    std::uint32_t seed = 2166136261u;
-    for (char c : name)
-        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
-    for (std::size_t i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        padding.push_back(static_cast<std::uint8_t>(seed >> 24));
-    }
-    spec.padding = std::move(padding);
+    spec.padding = pseudoRandomBytes(size, name);
     return writeSwf(spec);
 }
 
