@@ -196,9 +196,8 @@ void expectEveryMovie(const fs::path& root) {
                 fs::path path = moviePath(root, quality, *section, number);
                 SCOPED_TRACE(path.string());
                 Bytes bytes = readBytes(path);
-                std::string error;
-                auto movie = parseSwf(bytes, &error);
-                ASSERT_TRUE(movie) << error;
+                auto movie = parseSwf(bytes);
+                ASSERT_TRUE(movie) << movie.error().message();
                 auto label = movie->labels.find(1);
                 ASSERT_NE(label, movie->labels.end());
                 EXPECT_EQ(label->second, movieStem(*section, number) + " " + quality);

@@ -106,10 +106,9 @@ int info(const std::vector<std::string>& args) {
     if (!in)
         return fail("cannot read " + args[0]);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::optional<MovieDefinition> movie = parseSwf(bytes, &error);
+    Result<MovieDefinition> movie = parseSwf(bytes);
     if (!movie)
-        return fail(args[0] + ": " + error);
+        return fail(args[0] + ": " + movie.error().message());
     std::cout << "version: " << movie->version << '\n'
               << "frames: " << movie->frameCount << '\n'
               << "rate: " << movie->frameRate << '\n'

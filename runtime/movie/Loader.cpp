@@ -61,8 +61,7 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
 }
 
 void Loader::finish(const Bytes& bytes, const std::string& what) {
-    std::string error;
-    auto movie = parseSwf(bytes, &error);
+    auto movie = parseSwf(bytes);
     if (!movie) {
         Trace::emit("load " + what + " failed");
         return;

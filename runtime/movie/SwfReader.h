@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/movie/MovieDefinition.h"
 
 #include <cstddef>
@@ -13,8 +14,8 @@ namespace tulvaro {
 // Larger movies are refused, and no body is ever inflated beyond this, whatever its header claims.
 inline constexpr std::size_t kMaxMovieBytes = std::size_t{1} << 30;
 
-// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). A malformed file
-// yields nullopt and, when `error` is given, one line saying what is wrong with it.
-std::optional<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). A malformed file is a
+// Malformed error whose message says, in one line, what is wrong with it.
+Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes);
 
 } // namespace tulvaro
