@@ -84,10 +84,9 @@ int main(int argc, char** argv) {
                      "       tulvaro-manifest table MANIFEST OUTPUT.cpp\n";
         return 2;
     }
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::load(argv[2], error);
+    Result<DigestManifest> manifest = DigestManifest::load(argv[2]);
     if (!manifest) {
-        std::cerr << error << '\n';
+        std::cerr << manifest.error().message() << '\n';
         return 1;
     }
     if (mode == "table" && !writeFile(argv[3], tableSource(*manifest))) {

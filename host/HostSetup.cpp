@@ -31,9 +31,11 @@ std::unique_ptr<Runtime> makeRuntime(const HostOptions& options, std::string& er
         if (options.probe)
             content.probeAddress = *options.probe;
         if (options.digestsFile) {
-            auto digests = DigestManifest::load(*options.digestsFile, error);
-            if (!digests)
+            auto digests = DigestManifest::load(*options.digestsFile);
+            if (!digests) {
+                error = digests.error().message();
                 return nullptr;
+            }
             content.digests = std::move(*digests);
         }
         ContentSettings::override(std::move(content));

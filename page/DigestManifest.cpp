@@ -1,7 +1,8 @@
 #include "page/DigestManifest.h"
 
+#include "page/MoviePaths.h"
+
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <system_error>
 
@@ -9,53 +10,35 @@ namespace tulvaro {
 
 namespace {
 
-// Where a manifest is wrong, and how.
-struct Rejection {
-    std::size_t line;
-    std::string reason;
-};
-
-std::string joinedPath(std::initializer_list<std::string_view> parts) {
-    std::string path;
-    for (std::string_view part : parts) {
-        path += part;
-        path += '/';
-    }
-    path.pop_back();
-    return path;
-}
-
 bool isBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // A name that is empty, "." or "..", or that holds white space or a control character, names
 // another file than it seems to, or none at all.
-std::optional<std::string> nameProblem(std::string_view name) {
+Result<void> checkName(std::string_view name) {
     if (name.empty())
-        return "empty folder or file name";
+        return Error::malformed("empty folder or file name");
     if (name == "." || name == "..")
-        return "'.' and '..' are not folder or file names";
+        return Error::malformed("'.' and '..' are not folder or file names");
     for (char c : name) {
         if (c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return "a folder or file name holds a space or a control character";
+            return Error::malformed("a folder or file name holds a space or a control character");
     }
-    return std::nullopt;
+    return {};
 }
 
 // One line that is not blank; the entry's names point into the line.
-std::optional<DigestEntry> parseEntry(std::string_view line, std::string& reason) {
+Result<DigestEntry> parseEntry(std::string_view line) {
     constexpr std::size_t hexLength = 64;
     std::optional<Sha256Digest> digest =
         line.size() >= hexLength ? sha256FromHex(line.substr(0, hexLength)) : std::nullopt;
     if (!digest) {
-        reason = "expected 64 hex digits at the start";
-        return std::nullopt;
+        return Error::malformed("expected 64 hex digits at the start");
     }
     std::string_view rest = line.substr(hexLength);
     if (!rest.starts_with("  ") && !rest.starts_with(" *")) {
-        reason = "expected two spaces, or a space and '*', after the digest";
-        return std::nullopt;
+        return Error::malformed("expected two spaces, or a space and '*', after the digest");
     }
     std::string_view path = rest.substr(2);
 
@@ -68,25 +51,21 @@ std::optional<DigestEntry> parseEntry(std::string_view line, std::string& reason
         start = slash + 1;
     }
     if (parts.size() != 3) {
-        reason = "expected the path High/<Folder>/<File name> or Low/<Folder>/<File name>";
-        return std::nullopt;
+        return Error::malformed("expected the path High/<Folder>/<File name> or Low/<Folder>/<File name>");
     }
     if (parts[0] != qualityName(Quality::High) && parts[0] != qualityName(Quality::Low)) {
-        reason = "expected the quality High or Low";
-        return std::nullopt;
+        return Error::malformed("expected the quality High or Low");
     }
-    for (std::string_view name : {parts[1], parts[2]}) {
-        if (std::optional<std::string> problem = nameProblem(name)) {
-            reason = std::move(*problem);
-            return std::nullopt;
-        }
-    }
+    TRY(checkName(parts[1]));
+    TRY(checkName(parts[2]));
     Quality quality = parts[0] == qualityName(Quality::High) ? Quality::High : Quality::Low;
     return DigestEntry{quality, parts[1], parts[2], *digest};
 }
 
-// The entries of a manifest's text, pointing into it, each quality and movie once.
-std::optional<Rejection> readEntries(std::string_view text, std::vector<DigestEntry>& entries) {
+// The entries of a manifest's text, pointing into it, each quality and movie once. A rejection's
+// detail is the number of the line it is about.
+Result<std::vector<DigestEntry>> readEntries(std::string_view text) {
+    std::vector<DigestEntry> entries;
     struct First {
         std::size_t line;
         Sha256Digest digest;
@@ -104,62 +83,57 @@ std::optional<Rejection> readEntries(std::string_view text, std::vector<DigestEn
         if (isBlank(line))
             continue;
 
-        std::string reason;
-        std::optional<DigestEntry> entry = parseEntry(line, reason);
+        Result<DigestEntry> entry = parseEntry(line);
         if (!entry)
-            return Rejection{number, std::move(reason)};
-        std::string path = joinedPath({qualityName(entry->quality), entry->folder, entry->fileName});
+            return Error::malformed(entry.error().message(), static_cast<int>(number));
+        std::string path = servedMovie(entry->quality, entry->folder, entry->fileName);
         auto [first, added] = firsts.emplace(path, First{number, entry->digest});
         if (!added) {
             // The same digest again says nothing new; another one contradicts the first.
             if (first->second.digest == entry->digest)
                 continue;
-            return Rejection{number, "a different digest for " + path + " than on line " +
-                                         std::to_string(first->second.line)};
+            return Error::malformed("a different digest for " + path + " than on line " +
+                                        std::to_string(first->second.line),
+                                    static_cast<int>(number));
         }
         entries.push_back(*entry);
     }
     if (entries.empty())
-        return Rejection{1, "no digest in the manifest, so no movie could ever play"};
-    return std::nullopt;
+        return Error::malformed("no digest in the manifest, so no movie could ever play", 1);
+    return entries;
 }
 
 // `where` goes in front of the line number of an error: "line " or "FILE:".
-std::optional<DigestManifest> fromText(std::string_view text, const std::string& where, std::string& error) {
-    std::vector<DigestEntry> entries;
-    if (std::optional<Rejection> rejection = readEntries(text, entries)) {
-        error = where + std::to_string(rejection->line) + ": " + rejection->reason;
-        return std::nullopt;
-    }
-    return DigestManifest(entries);
+Result<DigestManifest> fromText(std::string_view text, const std::string& where) {
+    Result<std::vector<DigestEntry>> entries = readEntries(text);
+    if (!entries)
+        return Error::malformed(where + std::to_string(entries.error().detail()) + ": " +
+                                entries.error().message());
+    return DigestManifest(*entries);
 }
 
 } // namespace
 
 DigestManifest::DigestManifest(std::span<const DigestEntry> entries) {
     for (const DigestEntry& entry : entries) {
-        MovieDigests& digests = movies_[joinedPath({entry.folder, entry.fileName})];
+        MovieDigests& digests = movies_[movieInFolder(entry.folder, entry.fileName)];
         (entry.quality == Quality::High ? digests.high : digests.low) = entry.digest;
     }
 }
 
-std::optional<DigestManifest> DigestManifest::parse(std::string_view text, std::string& error) {
-    return fromText(text, "line ", error);
+Result<DigestManifest> DigestManifest::parse(std::string_view text) {
+    return fromText(text, "line ");
 }
 
-std::optional<DigestManifest> DigestManifest::load(const std::filesystem::path& file, std::string& error) {
+Result<DigestManifest> DigestManifest::load(const std::filesystem::path& file) {
     std::error_code ignored;
     std::ifstream in(file, std::ios::binary);
-    if (!std::filesystem::is_regular_file(file, ignored) || !in) {
-        error = file.string() + ": cannot be opened";
-        return std::nullopt;
-    }
+    if (!std::filesystem::is_regular_file(file, ignored) || !in)
+        return Error::malformed(file.string() + ": cannot be opened");
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    return fromText(text, file.string() + ":", error);
+    if (in.bad())
+        return Error::malformed(file.string() + ": cannot be read");
+    return fromText(text, file.string() + ":");
 }
 
 std::vector<DigestEntry> DigestManifest::entries() const {
@@ -178,7 +152,7 @@ std::vector<DigestEntry> DigestManifest::entries() const {
 }
 
 MovieDigests DigestManifest::lookup(std::string_view folder, std::string_view fileName) const {
-    auto found = movies_.find(joinedPath({folder, fileName}));
+    auto found = movies_.find(movieInFolder(folder, fileName));
     return found == movies_.end() ? MovieDigests{} : found->second;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/Quality.h"
+#include "runtime/base/Result.h"
 #include "runtime/crypto/Sha256.h"
 
 #include <cstdint>
@@ -46,10 +47,10 @@ public:
     // From entries already known to be good, such as the build's table: nothing is checked.
     explicit DigestManifest(std::span<const DigestEntry> entries);
 
-    // Errors read "line N: what is wrong"; load()'s read "FILE:N: what is wrong", or name the file
-    // that cannot be read.
-    static std::optional<DigestManifest> parse(std::string_view text, std::string& error);
-    static std::optional<DigestManifest> load(const std::filesystem::path& file, std::string& error);
+    // A Malformed error whose message reads "line N: what is wrong"; load()'s read "FILE:N: what is
+    // wrong", or name the file that cannot be read.
+    static Result<DigestManifest> parse(std::string_view text);
+    static Result<DigestManifest> load(const std::filesystem::path& file);
 
     // Every digest, by folder and file name, High before Low; the names point into this manifest.
     std::vector<DigestEntry> entries() const;

@@ -217,9 +217,8 @@ void expectManifest(const fs::path& root) {
     std::string generated = readText(root / "digests.sha256");
     EXPECT_EQ(generated, readText(fs::path(TULVARO_SOURCE_DIR) / "catalogue" / "sample-digests.sha256"))
         << "catalogue/sample-digests.sha256 is not what `tulvaro-content generate` writes";
-    std::string error;
-    auto manifest = DigestManifest::parse(generated, error);
-    ASSERT_TRUE(manifest) << error;
+    auto manifest = DigestManifest::parse(generated);
+    ASSERT_TRUE(manifest) << manifest.error().message();
     for (const Section* section : catalogue::sections()) {
         for (int number = 1; number <= section->movieCount(); ++number) {
             std::string file = section->fileName(number);

@@ -65,9 +65,8 @@ TEST(DigestManifest, AcceptsWhatSha256sumPrints) {
     const std::string text = "\n" + abcHex + "  High/Aqsa/Aqsaa_001.swf\n" + "  \t\n" + emptyHex +
                              " *Low/Aqsa/Aqsaa_001.swf\n" + emptyHex +
                              "  Low/City/City_012.swf"; // no final newline
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::parse(text, error);
-    ASSERT_TRUE(manifest) << error;
+    Result<DigestManifest> manifest = DigestManifest::parse(text);
+    ASSERT_TRUE(manifest) << manifest.error().message();
 
     MovieDigests both = manifest->lookup("Aqsa", "Aqsaa_001.swf");
     EXPECT_EQ(both.high, sha256FromHex(abcHex));
@@ -85,9 +84,8 @@ TEST(DigestManifest, AcceptsWhatSha256sumPrints) {
 TEST(DigestManifest, TakesWhatSha256sumCheckTakes) {
     const std::string high = "High/Aqsa/Aqsaa_001.swf", low = "Low/Aqsa/Aqsaa_001.swf";
     const std::string plain = abcHex + "  " + high + "\n" + emptyHex + "  " + low + "\n";
-    std::string error;
-    std::optional<DigestManifest> expected = DigestManifest::parse(plain, error);
-    ASSERT_TRUE(expected) << error;
+    Result<DigestManifest> expected = DigestManifest::parse(plain);
+    ASSERT_TRUE(expected) << expected.error().message();
 
     // Each says what the plain text says.
     const std::string same[] = {
@@ -100,8 +98,8 @@ TEST(DigestManifest, TakesWhatSha256sumCheckTakes) {
     };
     for (const std::string& text : same) {
         SCOPED_TRACE(text);
-        std::optional<DigestManifest> manifest = DigestManifest::parse(text, error);
-        ASSERT_TRUE(manifest) << error;
+        Result<DigestManifest> manifest = DigestManifest::parse(text);
+        ASSERT_TRUE(manifest) << manifest.error().message();
         EXPECT_EQ(manifest->entries(), expected->entries());
     }
 }
@@ -151,20 +149,18 @@ TEST(DigestManifest, RejectsWhatTheAppCannotUseNamingTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string error;
-        EXPECT_FALSE(DigestManifest::parse(c.text, error));
-        EXPECT_EQ(error, c.error);
+        Result<DigestManifest> manifest = DigestManifest::parse(c.text);
+        ASSERT_FALSE(manifest);
+        EXPECT_EQ(manifest.error().message(), c.error);
     }
 }
 
 TEST(DigestManifest, MatchesEitherQualityAndNothingElse) {
-    std::string error;
-    std::optional<DigestManifest> manifest =
+    Result<DigestManifest> manifest =
         DigestManifest::parse(toHex(sha256(bytesOf("high movie"))) + "  High/Aqsa/Aqsaa_001.swf\n" +
-                                  toHex(sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
-                                  toHex(sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n",
-                              error);
-    ASSERT_TRUE(manifest) << error;
+                              toHex(sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
+                              toHex(sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n");
+    ASSERT_TRUE(manifest) << manifest.error().message();
     struct Case {
         const char* fileName;
         const char* bytes;
@@ -191,22 +187,23 @@ TEST(DigestManifest, LoadsFromAFile) {
     test::TempDir temp;
     std::ofstream(temp / "good.sha256") << abcHex << "  Low/Persons/Persons_026.swf\n";
     std::ofstream(temp / "bad.sha256") << abcHex << "  Low/Persons/Persons_026.swf\nnonsense\n";
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::load(temp / "good.sha256", error);
-    ASSERT_TRUE(manifest) << error;
+    Result<DigestManifest> manifest = DigestManifest::load(temp / "good.sha256");
+    ASSERT_TRUE(manifest) << manifest.error().message();
     EXPECT_TRUE(manifest->matches("Persons", "Persons_026.swf", bytesOf("abc")));
 
-    EXPECT_FALSE(DigestManifest::load(temp / "bad.sha256", error));
-    EXPECT_EQ(error, (temp / "bad.sha256").string() + ":2: expected 64 hex digits at the start");
-    EXPECT_FALSE(DigestManifest::load(temp / "missing.sha256", error));
-    EXPECT_EQ(error, (temp / "missing.sha256").string() + ": cannot be opened");
-    EXPECT_FALSE(DigestManifest::load(temp.path(), error));
+    Result<DigestManifest> bad = DigestManifest::load(temp / "bad.sha256");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(),
+              (temp / "bad.sha256").string() + ":2: expected 64 hex digits at the start");
+    Result<DigestManifest> missing = DigestManifest::load(temp / "missing.sha256");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), (temp / "missing.sha256").string() + ": cannot be opened");
+    EXPECT_FALSE(DigestManifest::load(temp.path()));
 }
 
 TEST(DigestManifest, TheBuildEmbedsItsManifestAsATable) {
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::load(TULVARO_DIGEST_MANIFEST, error);
-    ASSERT_TRUE(manifest) << error;
+    Result<DigestManifest> manifest = DigestManifest::load(TULVARO_DIGEST_MANIFEST);
+    ASSERT_TRUE(manifest) << manifest.error().message();
     std::span<const DigestEntry> table = embeddedDigests();
     EXPECT_EQ(std::vector<DigestEntry>(table.begin(), table.end()), manifest->entries());
     EXPECT_EQ(DigestManifest(table).entries(), manifest->entries());

@@ -6,6 +6,7 @@
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
 #include "page/DigestManifest.h"
+#include "page/MoviePaths.h"
 #include "page/Quality.h"
 #include "runtime/crypto/Sha256.h"
 
@@ -67,8 +68,7 @@ int fail(const std::string& message) {
 
 // Relative to the folder the server serves under /Tulvaro: the path the digest manifest names.
 std::string moviePath(Quality quality, const Section& section, int number) {
-    return std::string(qualityName(quality)) + "/" + std::string(section.folder) + "/" +
-           section.fileName(number);
+    return servedMovie(quality, section.folder, section.fileName(number));
 }
 
 Bytes sampleMovie(Quality quality, const Section& section, int number) {
@@ -141,10 +141,9 @@ int check(const std::vector<std::string>& args) {
     if (args.size() != 1)
         return fail(std::string("check needs one folder\n") + kUsage);
     const fs::path root = args[0];
-    std::string error;
-    auto manifest = DigestManifest::load(root / "digests.sha256", error);
+    auto manifest = DigestManifest::load(root / "digests.sha256");
     if (!manifest)
-        return fail(error);
+        return fail(manifest.error().message());
     int listed = 0;
     int wrong = 0;
     for (const Section* section : catalogue::sections()) {

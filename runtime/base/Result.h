@@ -61,8 +61,9 @@ public:
     // Implicit, as the conversions of Result are: `return ErrorCode::NotOpen;`.
     Error(ErrorCode code, int detail = 0) : code_(code), detail_(detail) {}
     static Error fromErrno(int error);
-    static Error malformed(std::string message) {
-        Error error(ErrorCode::Malformed);
+    // The detail is the reporter's own, such as the line that is wrong.
+    static Error malformed(std::string message, int detail = 0) {
+        Error error(ErrorCode::Malformed, detail);
         error.message_ = std::move(message);
         return error;
     }

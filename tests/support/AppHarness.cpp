@@ -3,6 +3,7 @@
 #include "host/HostProgram.h"
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
+#include "page/MoviePaths.h"
 #include "runtime/crypto/Sha256.h"
 
 #include <fstream>
@@ -40,16 +41,14 @@ Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
 
 void AppHarness::expect(Quality quality, const std::string& folder, const std::string& fileName,
                         const Bytes& bytes) {
-    manifestText_ += toHex(sha256(bytes)) + "  " + std::string(qualityName(quality)) + "/" + folder + "/" +
-                     fileName + "\n";
+    manifestText_ += toHex(sha256(bytes)) + "  " + servedMovie(quality, folder, fileName) + "\n";
     writeFile(manifest_, manifestText_);
 }
 
 void AppHarness::serve(Quality quality, const std::string& folder, const std::string& fileName,
                        const Bytes& bytes) {
     expect(quality, folder, fileName, bytes);
-    server_.setBody("/Tulvaro/" + std::string(qualityName(quality)) + "/" + folder + "/" + fileName,
-                    asText(bytes));
+    server_.setBody("/Tulvaro/" + servedMovie(quality, folder, fileName), asText(bytes));
 }
 
 Bytes AppHarness::serveBoth(const std::string& folder, const std::string& fileName, std::size_t size) {
