@@ -8,6 +8,8 @@
 #include "runtime/net/UrlLoader.h"
 #include "runtime/platform/Runtime.h"
 
+#include <exception>
+
 namespace tulvaro {
 
 namespace {
@@ -202,14 +204,25 @@ void ContentPage::netConnectivity(int k, Quality quality, bool available,
     }
 }
 
+bool ContentPage::matchesDigest(int k, const Bytes& bytes) const {
+    // The digest needs a little memory of libcrypto's; bytes that cannot be checked do not pass.
+    try {
+        return ContentSettings::current().digests.matches(section_.folder, slots_[index(k)].fileName, bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ContentPage::playFromFile(int k, const FileReference& file, const std::string& handler,
                                const std::shared_ptr<ReachabilityMonitor>& monitor) {
     auto& s = slot(k);
-    bool read = s.inFileStream->open(file, FileMode::Read).ok() && s.inFileStream->readAll(s.swfBytes).ok();
+    // No movie can be larger than the largest download: a larger file is refused unread.
+    bool read = s.inFileStream->open(file, FileMode::Read).ok() &&
+                s.inFileStream->readAll(s.swfBytes, kMaxMovieBytes).ok();
     s.inFileStream->close();
     // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
     // its code never runs and the slot stays busy.
-    if (!read || !ContentSettings::current().digests.matches(section_.folder, s.fileName, s.swfBytes)) {
+    if (!read || !matchesDigest(k, s.swfBytes)) {
         monitor->removeStatusHandler(this, handler);
         monitor->stop();
         return;
@@ -249,7 +262,7 @@ void ContentPage::complete(int k, const Bytes& data) {
     auto& s = slot(k);
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved and the slot stays busy.
-    if (!ContentSettings::current().digests.matches(section_.folder, s.fileName, data))
+    if (!matchesDigest(k, data))
         return;
     if (!save(k, data))
         return;

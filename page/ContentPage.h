@@ -79,6 +79,8 @@ private:
     void takeDownloadButtons();
     void netConnectivity(int slot, Quality quality, bool available,
                          const std::weak_ptr<ReachabilityMonitor>& on);
+    // Whether the bytes are the slot's movie in either quality.
+    bool matchesDigest(int slot, const Bytes& bytes) const;
     void playFromFile(int slot, const FileReference& file, const std::string& handler,
                       const std::shared_ptr<ReachabilityMonitor>& on);
     void download(int slot, Quality quality);

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tulvaro;
@@ -194,10 +197,10 @@ TEST_F(FileSystemTest, ReadAllReplacesTheBufferWithTheWholeFile) {
         Bytes buffer(200000, 0xAA); // longer than any file: nothing of it may stay
         FileStream stream;
         ASSERT_TRUE(stream.open(c.file, FileMode::Read));
-        ASSERT_TRUE(stream.readAll(buffer));
+        ASSERT_TRUE(stream.readAll(buffer, kMaxMovieBytes));
         EXPECT_EQ(buffer, bytesOf(c.expected));
         // From the start again, not from where the last read ended.
-        ASSERT_TRUE(stream.readAll(buffer));
+        ASSERT_TRUE(stream.readAll(buffer, kMaxMovieBytes));
         EXPECT_EQ(buffer.size(), c.expected.size());
         EXPECT_TRUE(stream.close());
         EXPECT_FALSE(stream.isOpen());
@@ -219,9 +222,55 @@ TEST_F(FileSystemTest, ReadFailuresLeaveTheBufferAlone) {
         FileStream stream;
         EXPECT_EQ(stream.open(fileSystem.file(c.path), FileMode::Read).reason(), c.reason);
         Bytes buffer = bytesOf("kept");
-        EXPECT_EQ(stream.readAll(buffer).reason(), "not-open");
+        EXPECT_EQ(stream.readAll(buffer, kMaxMovieBytes).reason(), "not-open");
         EXPECT_EQ(buffer, bytesOf("kept"));
     }
+}
+
+TEST_F(FileSystemTest, ReadAllRefusesAFileOverTheLimitUnread) {
+    writeHost(host("/storage/emulated/0/a.swf"), "0123456789");
+    struct Case {
+        std::uint64_t limit;
+        const char* reason; // "" when it reads
+    };
+    for (const Case c : {Case{10, ""}, Case{9, "too-large"}, Case{0, "too-large"}}) {
+        SCOPED_TRACE(c.limit);
+        FileStream stream;
+        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read));
+        Bytes buffer = bytesOf("kept");
+        EXPECT_EQ(stream.readAll(buffer, c.limit).reason(), c.reason);
+        EXPECT_EQ(buffer, bytesOf(*c.reason ? "kept" : "0123456789"));
+    }
+}
+
+// Memory that is not there fails the read; it does not end the program.
+TEST_F(FileSystemTest, ReadThatFindsNoMemoryFailsWithAReason) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the program on any failed allocation";
+#else
+    fs::path file = host("/storage/emulated/0/a.swf");
+    writeHost(file, "");
+    fs::resize_file(file, 512u << 20); // sparse: reading it takes the memory, not the disk
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for what the child has now and a little more, not for the file.
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        rlim_t bytes = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (64u << 20));
+        rlimit limit{bytes, bytes};
+        FileStream stream;
+        Bytes buffer;
+        bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
+                      stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read) &&
+                      stream.readAll(buffer, kMaxMovieBytes).reason() == "out-of-memory" && buffer.empty();
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST_F(FileSystemTest, WriteCreatesFoldersAndReplacesTheFileWhole) {

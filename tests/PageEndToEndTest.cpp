@@ -445,3 +445,18 @@ TEST(PageEndToEnd, SaveOutsideTheLookupRootsIsNeverFoundAgain) {
     EXPECT_EQ(lineOf(again, "check1"), "check1 CheckMark frame=1/1 stopped");
     EXPECT_EQ(app.server().requestCount(downloadPath(Quality::High, 1)), 2u);
 }
+
+TEST(PageEndToEnd, StoredFileLargerThanAnyDownloadIsRefusedUnread) {
+    AppHarness app;
+    app.serveBoth("Aqsa", aqsaFile(1));
+    app.store(firstPath(1), {});
+    // Sparse: it takes no disk, and reading it would take 100 GiB of memory.
+    std::filesystem::resize_file(app.hostPath(firstPath(1)), std::uint64_t{100} << 30);
+    app.server().setProbeAnswer(TestServer::ProbeAnswer::Unavailable);
+    auto run = app.run(std::string(AppHarness::toMenu) + "tap h1\nwait\nframes 1\nshow\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(lineOf(run.out, "Symbol10_28"), "frame=2/8 stopped")) << run.out;
+    expectBusy(run.out, 1);
+    EXPECT_EQ(countLines(run.out, "* load bytes"), 0u);
+    EXPECT_EQ(countLines(run.out, "* http GET " + app.server().url("/Tulvaro")), 0u);
+}

@@ -2,8 +2,11 @@
 
 #include "runtime/base/Trace.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,7 +121,7 @@ FileStatus FileStream::openForWriting(const FileReference& file) {
     return FileStatus::success();
 }
 
-FileStatus FileStream::readAll(Bytes& buffer) {
+FileStatus FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
     if (!isOpen())
         return FileStatus::failure("not-open");
     if (mode_ != FileMode::Read)
@@ -126,25 +129,36 @@ FileStatus FileStream::readAll(Bytes& buffer) {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0)
         return FileStatus::fromErrno(errno);
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return FileStatus::failure("too-large");
 
-    // Sized from the file, and grown should the file grow while it is read.
-    Bytes data(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == data.size())
-            data.resize(data.size() * 2);
-        ssize_t count =
-            ::pread(descriptor_, data.data() + filled, data.size() - filled, static_cast<off_t>(filled));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return FileStatus::fromErrno(errno);
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
+    // Sized from the file, and grown should the file grow while it is read, but never past one
+    // byte over the limit: that byte tells a file that grew too large.
+    std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, SIZE_MAX - 1)) + 1;
+    try {
+        Bytes data(std::min(static_cast<std::size_t>(info.st_size) + 1, room));
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == data.size()) {
+                if (filled == room)
+                    return FileStatus::failure("too-large");
+                data.resize(std::min(room, data.size() * 2));
+            }
+            ssize_t count =
+                ::pread(descriptor_, data.data() + filled, data.size() - filled, static_cast<off_t>(filled));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return FileStatus::fromErrno(errno);
+            if (count == 0)
+                break;
+            filled += static_cast<std::size_t>(count);
+        }
+        data.resize(filled);
+        buffer = std::move(data);
+    } catch (const std::bad_alloc&) {
+        return FileStatus::failure("out-of-memory");
     }
-    data.resize(filled);
-    buffer = std::move(data);
     return FileStatus::success();
 }
 

@@ -37,9 +37,10 @@ public:
 
     // Opening to write creates the missing folders of the path. Package files are read-only.
     FileStatus open(const FileReference& file, FileMode mode);
-    // The whole file from its start, replacing what the buffer held; the buffer is left alone on
-    // failure.
-    FileStatus readAll(Bytes& buffer);
+    // The whole file from its start, replacing what the buffer held. A file over maxBytes fails
+    // with "too-large" before any of it is read, and one that the memory cannot hold with
+    // "out-of-memory"; the buffer is left alone on failure.
+    FileStatus readAll(Bytes& buffer, std::uint64_t maxBytes);
     // Appends. After a failed write the stream refuses further writes and close() discards it.
     FileStatus write(std::span<const std::uint8_t> bytes);
     FileStatus close();

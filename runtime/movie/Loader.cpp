@@ -7,6 +7,9 @@
 #include "runtime/movie/SwfReader.h"
 #include "runtime/platform/Runtime.h"
 
+#include <new>
+#include <optional>
+
 namespace tulvaro {
 
 namespace {
@@ -35,7 +38,7 @@ void Loader::load(const URLRequest& request) {
         // Anything but a readable regular file of the package (a folder, a path leading out of
         // the package) cannot be loaded.
         bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
-                    stream.readAll(bytes).ok();
+                    stream.readAll(bytes, kMaxMovieBytes).ok();
         stream.close();
         if (!read) {
             Trace::emit("load " + path + " failed");
@@ -52,11 +55,20 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
         Trace::emit("load bytes failed");
         return;
     }
+    // The load runs later, on a copy of its own: a movie may be as large as the largest
+    // download, and a copy that finds no memory is a load that fails.
+    std::shared_ptr<const Bytes> copy;
+    try {
+        copy = std::make_shared<const Bytes>(bytes);
+    } catch (const std::bad_alloc&) {
+        Trace::emit("load bytes failed");
+        return;
+    }
     std::weak_ptr<DisplayObject> weak = weak_from_this();
-    Runtime::current().loop().post([weak, generation, bytes] {
+    Runtime::current().loop().post([weak, generation, copy] {
         auto self = std::static_pointer_cast<Loader>(weak.lock());
         if (self && self->generation_ == generation)
-            self->finish(bytes, "bytes");
+            self->finish(*copy, "bytes");
     });
 }
 

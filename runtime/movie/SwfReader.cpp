@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace tulvaro {
 namespace {
@@ -295,9 +296,7 @@ private:
     int framesShown_ = 0;
 };
 
-} // namespace
-
-Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes) {
+Result<MovieDefinition> parseMovie(ByteSpan bytes) {
     if (bytes.size() < headerSize) {
         return Error::malformed("file of " + std::to_string(bytes.size()) +
                                 " bytes is shorter than its header");
@@ -347,6 +346,17 @@ Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes) {
     movie.version = bytes[3];
     TRY(BodyParser(body, movie).parse());
     return movie;
+}
+
+} // namespace
+
+Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes) {
+    // Inflating a compressed body takes memory up to its declared length, which may not be there.
+    try {
+        return parseMovie(bytes);
+    } catch (const std::bad_alloc&) {
+        return ErrorCode::NoMemory;
+    }
 }
 
 } // namespace tulvaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Bytes.h"
 #include "runtime/base/Result.h"
 #include "runtime/movie/MovieDefinition.h"
 
@@ -11,11 +12,10 @@
 
 namespace tulvaro {
 
-// Larger movies are refused, and no body is ever inflated beyond this, whatever its header claims.
-inline constexpr std::size_t kMaxMovieBytes = std::size_t{1} << 30;
-
-// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). A malformed file is a
-// Malformed error whose message says, in one line, what is wrong with it.
+// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). Movies over
+// kMaxMovieBytes are refused, and no body is inflated beyond it, whatever its header claims. A
+// malformed file is a Malformed error whose message says, in one line, what is wrong with it; a
+// body that memory cannot hold is NoMemory.
 Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes);
 
 } // namespace tulvaro

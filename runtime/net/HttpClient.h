@@ -52,7 +52,7 @@ public:
     using RequestId = std::uint64_t;
 
     static constexpr std::chrono::milliseconds defaultIdleTimeout{60'000};
-    static constexpr std::uint64_t defaultMaxBodyBytes = 1ull << 30;
+    static constexpr std::uint64_t defaultMaxBodyBytes = kMaxMovieBytes;
     static constexpr std::uint64_t defaultMaxBufferedBytes = 2ull << 30;
 
     explicit HttpClient(EventLoop& loop);
