@@ -3,6 +3,7 @@
 #include "page/ContentSettings.h"
 #include "page/PageArt.h"
 #include "page/SlotNames.h"
+#include "runtime/base/Trace.h"
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/net/UrlLoader.h"
@@ -260,11 +261,14 @@ void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
 
 void ContentPage::complete(int k, const Bytes& data) {
     auto& s = slot(k);
+    auto file = Runtime::current().files().userDirectory().resolve(s.paths.saveRelative);
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved and the slot stays busy.
-    if (!matchesDigest(k, data))
+    if (!matchesDigest(k, data)) {
+        Trace::emit("refused " + file.devicePath() + " digest-mismatch");
         return;
-    if (!save(k, data))
+    }
+    if (!save(file, data))
         return;
     if (s.status->text() == "100%") {
         s.loading->setVisible(false);
@@ -274,14 +278,12 @@ void ContentPage::complete(int k, const Bytes& data) {
     }
 }
 
-bool ContentPage::save(int k, const Bytes& data) {
-    auto& files = Runtime::current().files();
-    auto file = files.userDirectory().resolve(slot(k).paths.saveRelative);
+bool ContentPage::save(const FileReference& file, const Bytes& data) {
     FileStream fileStream;
     if (!fileStream.open(file, FileMode::Write).ok())
         return false;
-    if (!fileStream.write(data).ok())
-        return false;
+    // Closed after a failed write too: the close discards the file and traces why.
+    fileStream.write(data);
     return fileStream.close().ok();
 }
 

@@ -86,7 +86,7 @@ private:
     void download(int slot, Quality quality);
     void noNetwork();
     void complete(int slot, const Bytes& data);
-    bool save(int slot, const Bytes& data);
+    bool save(const FileReference& file, const Bytes& data);
 
     const Section& section_;
     int n_;
