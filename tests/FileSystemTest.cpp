@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/resource.h>
@@ -43,6 +46,49 @@ Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
+// The system's own calls, each recorded by name. A call listed in failures fails with its errno
+// instead, and beforeCall runs ahead of every call.
+class RecordingCalls : public FileStreamCalls {
+public:
+    std::vector<std::string> made;
+    std::map<std::string, int> failures;
+    std::function<void(const std::string& call)> beforeCall;
+
+    int openUnnamed(const char* folder) override {
+        return run("openUnnamed", [&] { return FileStreamCalls::openUnnamed(folder); });
+    }
+    int openNamed(char* pattern) override {
+        return run("openNamed", [&] { return FileStreamCalls::openNamed(pattern); });
+    }
+    ssize_t write(int descriptor, const void* data, std::size_t size) override {
+        return run("write", [&] { return FileStreamCalls::write(descriptor, data, size); });
+    }
+    int fsync(int descriptor) override {
+        return run("fsync", [&] { return FileStreamCalls::fsync(descriptor); });
+    }
+    int link(int descriptor, const char* path) override {
+        return run("link", [&] { return FileStreamCalls::link(descriptor, path); });
+    }
+    int rename(const char* from, const char* to) override {
+        return run("rename", [&] { return FileStreamCalls::rename(from, to); });
+    }
+    int syncFolder(const char* folder) override {
+        return run("syncFolder", [&] { return FileStreamCalls::syncFolder(folder); });
+    }
+
+private:
+    template <typename Call> auto run(const std::string& name, Call call) -> decltype(call()) {
+        made.push_back(name);
+        if (beforeCall)
+            beforeCall(name);
+        if (auto failure = failures.find(name); failure != failures.end()) {
+            errno = failure->second;
+            return -1;
+        }
+        return call();
+    }
+};
+
 class FileSystemTest : public ::testing::Test {
 protected:
     FileSystemTest() : fileSystem(temp / "device") {
@@ -65,6 +111,50 @@ protected:
             return written;
         }
         return stream.close();
+    }
+
+    // Saves two pieces to the file in a child process, which stops for good just before its
+    // occurrence-th call named stopBefore; it is killed there, as by kill -9 or a power cut.
+    void killSaveBefore(const FileReference& file, const std::string& stopBefore, int occurrence,
+                        bool unnamedFiles) {
+        int ready[2], hold[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            RecordingCalls calls;
+            if (!unnamedFiles)
+                calls.failures["openUnnamed"] = EOPNOTSUPP;
+            int seen = 0;
+            calls.beforeCall = [&](const std::string& call) {
+                char byte = 1;
+                if (call != stopBefore || ++seen != occurrence || ::write(ready[1], &byte, 1) != 1)
+                    return;
+                // Nothing ever writes to hold: the child waits here until it is killed.
+                while (::read(hold[0], &byte, 1) != 0) {
+                }
+            };
+            FileStream stream;
+            stream.setCalls(calls);
+            if (stream.open(file, FileMode::Write)) {
+                stream.write(bytesOf("the first half of the new movie, "));
+                stream.write(bytesOf("the second half of the new movie"));
+                stream.close();
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the save ended before it stopped";
+        ::kill(child, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ::close(ready[0]);
+        ::close(hold[0]);
+        ::close(hold[1]);
     }
 
     test::TempDir temp;
@@ -345,31 +435,139 @@ TEST_F(FileSystemTest, StreamDroppedWithoutCloseLeavesTheTargetAsItWas) {
     EXPECT_TRUE(traces.empty());
 }
 
-TEST_F(FileSystemTest, FailedWriteSyncOrRenameKeepsTheOldFile) {
+TEST_F(FileSystemTest, FailedWriteSyncLinkOrRenameKeepsTheOldFile) {
     struct Case {
-        FileStream::Step step;
+        const char* call;
         int error;
         const char* reason;
     };
-    const Case cases[] = {{FileStream::Step::Write, ENOSPC, "no-space"},
-                          {FileStream::Step::Sync, EIO, "io-error"},
-                          {FileStream::Step::Rename, EROFS, "read-only"}};
+    const Case cases[] = {{"write", ENOSPC, "no-space"},
+                          {"fsync", EIO, "io-error"},
+                          {"link", ENOSPC, "no-space"},
+                          {"rename", EROFS, "read-only"}};
     fs::path folder = host("/storage/emulated/0/Kalvex");
     writeHost(folder / "a.swf", "old");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.call);
         traces.clear();
+        RecordingCalls calls;
+        calls.failures[c.call] = c.error;
         FileStream stream;
-        stream.setFaultInjector([&](FileStream::Step step) { return step == c.step ? c.error : 0; });
+        stream.setCalls(calls);
         ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
         FileStatus written = stream.write(bytesOf("new"));
-        EXPECT_EQ(written.ok(), c.step != FileStream::Step::Write);
+        EXPECT_EQ(written.ok(), c.call != std::string_view("write"));
         EXPECT_EQ(stream.close().reason(), c.reason);
         EXPECT_EQ(readHost(folder / "a.swf"), "old");
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
         EXPECT_EQ(traces, std::vector<std::string>{
                               std::string("write failed /storage/emulated/0/Kalvex/a.swf ") + c.reason});
     }
+}
+
+// The new file is on the disk before any name points at it, and its name is on the disk after.
+TEST_F(FileSystemTest, SaveSyncsTheFileBeforeNamingItAndTheFolderAfter) {
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        bool oldFile;
+        bool unnamedFiles;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"new file", false, true, {"openUnnamed", "write", "fsync", "link", "syncFolder"}},
+        // Linking over the old file fails; a hidden name beside it is then renamed over it.
+        {"over an old file",
+         true,
+         true,
+         {"openUnnamed", "write", "fsync", "link", "link", "rename", "syncFolder"}},
+        {"no unnamed files",
+         true,
+         false,
+         {"openUnnamed", "openNamed", "write", "fsync", "rename", "syncFolder"}},
+    };
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        if (c.oldFile)
+            writeHost(folder / "a.swf", "old");
+        traces.clear();
+        RecordingCalls calls;
+        if (!c.unnamedFiles)
+            calls.failures["openUnnamed"] = EOPNOTSUPP;
+        FileStream stream;
+        stream.setCalls(calls);
+        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
+        ASSERT_TRUE(stream.write(bytesOf("new")));
+        ASSERT_TRUE(stream.close());
+        EXPECT_EQ(calls.made, c.expected);
+        EXPECT_EQ(readHost(folder / "a.swf"), "new");
+        EXPECT_EQ(fs::status(folder / "a.swf").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
+        EXPECT_EQ(traces, std::vector<std::string>{"write /storage/emulated/0/Kalvex/a.swf 3"});
+    }
+}
+
+// Killed at any moment, a save leaves the old file (or none) and never part of the new one. Where
+// a named file of ours is left, the next save into the folder removes it.
+TEST_F(FileSystemTest, SaveKilledMidWayLeavesTheOldFileAndNoTemporaryPastTheNextSave) {
+    struct Case {
+        const char* what;
+        bool oldFile;
+        bool unnamedFiles;
+        const char* stopBefore;
+        int occurrence;
+        bool leavesTemporary;
+    };
+    const Case cases[] = {
+        {"mid-write over an old file", true, true, "write", 2, false},
+        {"mid-write of a new file", false, true, "write", 2, false},
+        {"between the hidden link and the rename", true, true, "rename", 1, true},
+        {"mid-write without unnamed files", true, false, "write", 2, true},
+    };
+    const std::string old = "the old movie, byte for byte";
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.oldFile)
+            writeHost(folder / "a.swf", old);
+        ASSERT_NO_FATAL_FAILURE(killSaveBefore(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"),
+                                               c.stopBefore, c.occurrence, c.unnamedFiles));
+        EXPECT_EQ(fs::exists(folder / "a.swf"), c.oldFile);
+        if (c.oldFile) {
+            EXPECT_EQ(readHost(folder / "a.swf"), old);
+        }
+        std::set<std::string> kept = c.oldFile ? std::set<std::string>{"a.swf"} : std::set<std::string>{};
+        EXPECT_EQ(namesIn(folder).size(), kept.size() + (c.leavesTemporary ? 1 : 0));
+
+        ASSERT_TRUE(save(fileSystem.file("/storage/emulated/0/Kalvex/b.swf"), "next"));
+        kept.insert("b.swf");
+        EXPECT_EQ(namesIn(folder), kept);
+    }
+}
+
+// A named temporary that a stream still writes is no leftover, also to a stream beside it.
+TEST_F(FileSystemTest, StreamsOpenTogetherInOneFolderKeepEachOthersTemporaries) {
+    RecordingCalls noUnnamedFiles;
+    noUnnamedFiles.failures["openUnnamed"] = EOPNOTSUPP;
+    FileStream first, second;
+    first.setCalls(noUnnamedFiles);
+    second.setCalls(noUnnamedFiles);
+    ASSERT_TRUE(first.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
+    ASSERT_TRUE(first.write(bytesOf("first")));
+    ASSERT_TRUE(second.open(fileSystem.file("/storage/emulated/0/Kalvex/b.swf"), FileMode::Write));
+    ASSERT_TRUE(second.write(bytesOf("second")));
+    EXPECT_TRUE(first.close());
+    EXPECT_TRUE(second.close());
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.swf", "b.swf"}));
+    EXPECT_EQ(readHost(folder / "a.swf"), "first");
+    EXPECT_EQ(readHost(folder / "b.swf"), "second");
 }
 
 TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <new>
+#include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +18,54 @@ namespace tulvaro {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view temporaryMark = ".tmp-";
+constexpr std::string_view suffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t suffixLength = 6;
+
+// ".NAME.tmp-" and the suffix: a temporary file of ours beside NAME. Built piece by piece: GCC 12
+// at -O3 takes the one-expression form for an overlapping copy.
+std::string temporaryName(const fs::path& target, std::string_view suffix) {
+    std::string name = ".";
+    name += target.filename().string();
+    name += temporaryMark;
+    name += suffix;
+    return name;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (name.size() <= 1 + temporaryMark.size() + suffixLength || name.front() != '.')
+        return false;
+    std::string_view suffix = name.substr(name.size() - suffixLength);
+    return name.substr(name.size() - suffixLength - temporaryMark.size()).starts_with(temporaryMark) &&
+           suffix.find_first_not_of(suffixLetters) == std::string_view::npos;
+}
+
+std::string randomSuffix() {
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, suffixLetters.size() - 1);
+    std::string suffix;
+    for (std::size_t i = 0; i < suffixLength; ++i)
+        suffix += suffixLetters[letter(generator)];
+    return suffix;
+}
+
+// Removes the temporaries of the folder that no stream holds: what a crash left there.
+void removeLeftovers(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!isTemporaryName(it->path().filename().string()))
+            continue;
+        int descriptor = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(descriptor);
+    }
+}
 
 // Every folder from the top of the path down, each one either made or already a folder.
 FileStatus makeFolders(const fs::path& folder) {
@@ -32,16 +83,6 @@ FileStatus makeFolders(const fs::path& folder) {
             return FileStatus::fromErrno(ENOTDIR);
     }
     return FileStatus::success();
-}
-
-// Makes a completed rename survive a power cut. Best effort: the new file is already in place,
-// and a failure here cannot be undone.
-void syncFolder(const fs::path& folder) {
-    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
 }
 
 } // namespace
@@ -97,25 +138,35 @@ FileStatus FileStream::openForWriting(const FileReference& file) {
     host = file.hostPath();
     if (!host.ok())
         return host.status;
+    removeLeftovers(host.value.parent_path());
+    return openTemporary(host.value);
+}
 
-    // Built piece by piece: GCC 12 at -O3 takes the one-expression form for an overlapping copy.
-    std::string name = ".";
-    name += host.value.filename().string();
-    name += ".tmp-XXXXXX";
-    std::string pattern = (host.value.parent_path() / name).string();
-    int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+FileStatus FileStream::openTemporary(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    std::string named;
+    int descriptor = calls_->openUnnamed(folder.c_str());
+    // EISDIR: a kernel that knows no unnamed files sees a folder opened for writing.
+    if (descriptor < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        named = (folder / temporaryName(target, "XXXXXX")).string();
+        descriptor = calls_->openNamed(named.data());
+    }
     if (descriptor < 0)
         return FileStatus::fromErrno(errno);
-    // mkostemp makes the file private to its owner; a stored movie is shared storage.
+    // Held while this stream writes, so that no other stream takes the file for a leftover. Where
+    // the file system has no locks, no stream can remove a leftover either.
+    ::flock(descriptor, LOCK_EX | LOCK_NB);
+    // A stored movie is shared storage; the umask, and mkostemp, make files private.
     if (::fchmod(descriptor, 0644) != 0) {
         FileStatus status = FileStatus::fromErrno(errno);
         ::close(descriptor);
-        ::unlink(pattern.c_str());
+        if (!named.empty())
+            ::unlink(named.c_str());
         return status;
     }
     descriptor_ = descriptor;
-    target_ = host.value;
-    temporary_ = pattern;
+    target_ = target;
+    temporary_ = named;
     written_ = 0;
     writeError_ = FileStatus::success();
     return FileStatus::success();
@@ -170,13 +221,11 @@ FileStatus FileStream::write(std::span<const std::uint8_t> bytes) {
     if (!writeError_)
         return writeError_;
     while (!bytes.empty()) {
-        int fault = injectedFault(Step::Write);
-        ssize_t count = fault ? -1 : ::write(descriptor_, bytes.data(), bytes.size());
-        int error = fault ? fault : errno;
-        if (count < 0 && error == EINTR)
+        ssize_t count = calls_->write(descriptor_, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            writeError_ = FileStatus::fromErrno(error);
+            writeError_ = FileStatus::fromErrno(errno);
             return writeError_;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(count));
@@ -201,34 +250,49 @@ FileStatus FileStream::close() {
 }
 
 FileStatus FileStream::commit() {
-    if (!writeError_) {
-        FileStatus status = writeError_;
+    auto fail = [this](FileStatus status) {
         discard();
         return status;
+    };
+    if (!writeError_)
+        return fail(writeError_);
+    // On the disk before it has a name: no name ever stands for a file the disk has not all of.
+    if (calls_->fsync(descriptor_) != 0)
+        return fail(FileStatus::fromErrno(errno));
+    // An unnamed file goes straight in where no file is; over an old one, only by a rename.
+    bool inPlace = false;
+    if (temporary_.empty()) {
+        inPlace = calls_->link(descriptor_, target_.c_str()) == 0;
+        if (!inPlace && errno != EEXIST)
+            return fail(FileStatus::fromErrno(errno));
+        if (!inPlace) {
+            if (FileStatus linked = linkHidden(); !linked)
+                return fail(linked);
+        }
     }
-    int fault = injectedFault(Step::Sync);
-    if (fault || ::fsync(descriptor_) != 0) {
-        FileStatus status = FileStatus::fromErrno(fault ? fault : errno);
-        discard();
-        return status;
-    }
-    // Close can report a deferred write error (NFS, quotas); the descriptor is gone either way.
-    int closed = ::close(descriptor_);
-    descriptor_ = -1;
-    if (closed != 0) {
-        FileStatus status = FileStatus::fromErrno(errno);
-        discard();
-        return status;
-    }
-    fault = injectedFault(Step::Rename);
-    if (fault || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        FileStatus status = FileStatus::fromErrno(fault ? fault : errno);
-        discard();
-        return status;
-    }
+    if (!inPlace && calls_->rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail(FileStatus::fromErrno(errno));
     temporary_.clear();
-    syncFolder(target_.parent_path());
+    // The fsync has reported whatever the disk could not take; the file is in place now.
+    ::close(descriptor_);
+    descriptor_ = -1;
+    // Best effort: a failure here cannot be undone.
+    calls_->syncFolder(target_.parent_path().c_str());
     return FileStatus::success();
+}
+
+FileStatus FileStream::linkHidden() {
+    // A random name, taken only when free: another stream's hidden name is never replaced.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path hidden = target_.parent_path() / temporaryName(target_, randomSuffix());
+        if (calls_->link(descriptor_, hidden.c_str()) == 0) {
+            temporary_ = hidden;
+            return FileStatus::success();
+        }
+        if (errno != EEXIST)
+            return FileStatus::fromErrno(errno);
+    }
+    return FileStatus::fromErrno(EEXIST);
 }
 
 void FileStream::discard() {
