@@ -598,4 +598,39 @@ TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
     EXPECT_EQ(readHost(host("/storage/sdcard0/Kalvex/inside.swf")), "rewritten");
 }
 
+// A folder beside the device whose name starts with the device's own is still outside it.
+TEST_F(FileSystemTest, SiblingFolderNamedLikeTheRootIsOutsideTheDevice) {
+    fs::path sibling = temp / "device-evil";
+    struct Case {
+        const char* link;     // device path of the symlink into the sibling
+        const char* target;   // where it points, inside the sibling
+        const char* relative; // the file, relative to the user directory
+    };
+    const Case cases[] = {
+        {"/storage/emulated/0/Kalvex", "", "Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf"},
+        {"/storage/emulated", "storage", "Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf"},
+        {"/storage/emulated/0/Aqsaa_001.swf", "kept.swf", "Aqsaa_001.swf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all(temp / "device");
+        fs::remove_all(sibling);
+        writeHost(sibling / "kept.swf", "outside");
+        fs::create_directories(sibling / "storage" / "0");
+        fs::create_directories(host(c.link).parent_path());
+        fs::create_symlink(sibling / c.target, host(c.link));
+        FileReference file = fileSystem.userDirectory().resolve(c.relative);
+
+        EXPECT_EQ(save(file, "escaped").reason(), "escapes-device");
+        FileStream reader;
+        EXPECT_EQ(reader.open(file, FileMode::Read).reason(), "escapes-device");
+        EXPECT_FALSE(file.exists());
+        EXPECT_EQ(readHost(sibling / "kept.swf"), "outside");
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(sibling))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "nothing may be written beside the device";
+    }
+}
+
 } // namespace
