@@ -220,7 +220,8 @@ void ContentPage::playFromFile(int k, const FileReference& file, const std::stri
     // No movie can be larger than the largest download: a larger file is refused unread.
     bool read = s.inFileStream->open(file, FileMode::Read).ok() &&
                 s.inFileStream->readAll(s.swfBytes, kMaxMovieBytes).ok();
-    s.inFileStream->close();
+    // Closed whatever the read found; closing a read stream only lets go of the file.
+    read = s.inFileStream->close().ok() && read;
     // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
     // its code never runs and the slot stays busy.
     if (!read || !matchesDigest(k, s.swfBytes)) {
@@ -283,8 +284,9 @@ bool ContentPage::save(const FileReference& file, const Bytes& data) {
     if (!fileStream.open(file, FileMode::Write).ok())
         return false;
     // Closed after a failed write too: the close discards the file and traces why.
-    fileStream.write(data);
-    return fileStream.close().ok();
+    bool written = fileStream.write(data).ok();
+    bool closed = fileStream.close().ok();
+    return written && closed;
 }
 
 } // namespace tulvaro

@@ -2,6 +2,7 @@
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/files/FileReference.h"
 #include "runtime/files/FileStream.h"
+#include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace tulvaro;
+using tulvaro::test::reasonOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,15 +104,12 @@ protected:
     fs::path host(std::string_view devicePath) const { return temp / "device" / devicePath.substr(1); }
 
     // Saves as the app does: open, one write, close; the first failure is the result.
-    FileStatus save(const FileReference& file, std::string_view content) {
+    Result<void> save(const FileReference& file, std::string_view content) {
         FileStream stream;
-        if (FileStatus opened = stream.open(file, FileMode::Write); !opened)
-            return opened;
-        if (FileStatus written = stream.write(bytesOf(content)); !written) {
-            stream.close();
-            return written;
-        }
-        return stream.close();
+        TRY(stream.open(file, FileMode::Write));
+        Result<void> written = stream.write(bytesOf(content));
+        Result<void> closed = stream.close();
+        return written ? closed : written;
     }
 
     // Saves two pieces to the file in a child process, which stops for good just before its
@@ -138,11 +137,11 @@ protected:
             };
             FileStream stream;
             stream.setCalls(calls);
-            if (stream.open(file, FileMode::Write)) {
-                stream.write(bytesOf("the first half of the new movie, "));
-                stream.write(bytesOf("the second half of the new movie"));
-                stream.close();
-            }
+            // The child stops inside one of these and is killed; what they return never counts.
+            [[maybe_unused]] bool saved = stream.open(file, FileMode::Write) &&
+                                          stream.write(bytesOf("the first half of the new movie, ")) &&
+                                          stream.write(bytesOf("the second half of the new movie")) &&
+                                          stream.close();
             ::_exit(0);
         }
         ::close(ready[1]);
@@ -199,16 +198,16 @@ TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
                                                         : fileSystem.packageFile(c.path);
         if (!c.expected) {
             EXPECT_FALSE(file.isValid());
-            EXPECT_EQ(file.error().reason(), c.reason);
-            EXPECT_EQ(file.hostPath().status.reason(), c.reason);
+            EXPECT_EQ(file.error().word(), c.reason);
+            EXPECT_EQ(reasonOf(file.hostPath()), c.reason);
             EXPECT_FALSE(file.exists());
             continue;
         }
-        ASSERT_TRUE(file.isValid()) << file.error().reason();
+        ASSERT_TRUE(file.isValid()) << file.error().word();
         EXPECT_EQ(file.devicePath(), c.expected);
         fs::path folder = c.kind == Kind::Package ? temp / "package" : temp / "device";
         std::string relative = c.expected[0] == '/' ? c.expected + 1 : c.expected;
-        EXPECT_EQ(file.hostPath().value, relative.empty() ? folder : folder / relative);
+        EXPECT_EQ(file.hostPath().value(), relative.empty() ? folder : folder / relative);
     }
 }
 
@@ -219,8 +218,8 @@ TEST_F(FileSystemTest, DirectoriesOfTheDevice) {
     ASSERT_TRUE(fileSystem.setUserDirectory("/mnt/user/7/"));
     EXPECT_EQ(fileSystem.userDirectory().resolve("Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf").devicePath(),
               "/mnt/user/7/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf");
-    EXPECT_EQ(fileSystem.setUserDirectory("mnt/user").reason(), "not-absolute");
-    EXPECT_EQ(fileSystem.setUserDirectory("/../mnt").reason(), "escapes-device");
+    EXPECT_EQ(reasonOf(fileSystem.setUserDirectory("mnt/user")), "not-absolute");
+    EXPECT_EQ(reasonOf(fileSystem.setUserDirectory("/../mnt")), "escapes-device");
     EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/mnt/user/7");
 }
 
@@ -310,9 +309,9 @@ TEST_F(FileSystemTest, ReadFailuresLeaveTheBufferAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         FileStream stream;
-        EXPECT_EQ(stream.open(fileSystem.file(c.path), FileMode::Read).reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.open(fileSystem.file(c.path), FileMode::Read)), c.reason);
         Bytes buffer = bytesOf("kept");
-        EXPECT_EQ(stream.readAll(buffer, kMaxMovieBytes).reason(), "not-open");
+        EXPECT_EQ(reasonOf(stream.readAll(buffer, kMaxMovieBytes)), "not-open");
         EXPECT_EQ(buffer, bytesOf("kept"));
     }
 }
@@ -328,7 +327,7 @@ TEST_F(FileSystemTest, ReadAllRefusesAFileOverTheLimitUnread) {
         FileStream stream;
         ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read));
         Bytes buffer = bytesOf("kept");
-        EXPECT_EQ(stream.readAll(buffer, c.limit).reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.readAll(buffer, c.limit)), c.reason);
         EXPECT_EQ(buffer, bytesOf(*c.reason ? "kept" : "0123456789"));
     }
 }
@@ -354,7 +353,7 @@ TEST_F(FileSystemTest, ReadThatFindsNoMemoryFailsWithAReason) {
         Bytes buffer;
         bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
                       stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read) &&
-                      stream.readAll(buffer, kMaxMovieBytes).reason() == "out-of-memory" && buffer.empty();
+                      reasonOf(stream.readAll(buffer, kMaxMovieBytes)) == "out-of-memory" && buffer.empty();
         ::_exit(failed ? 0 : 1);
     }
     int status = 0;
@@ -387,7 +386,7 @@ TEST_F(FileSystemTest, DirectoryAtTheTargetFailsTheRenameAndKeepsIt) {
     fs::path target = host("/storage/emulated/0/Kalvex/a.swf");
     writeHost(target / "inside", "kept");
 
-    EXPECT_EQ(save(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), "new").reason(), "is-a-directory");
+    EXPECT_EQ(reasonOf(save(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), "new")), "is-a-directory");
     EXPECT_EQ(readHost(target / "inside"), "kept");
     EXPECT_EQ(namesIn(target.parent_path()), std::set<std::string>{"a.swf"});
     EXPECT_EQ(traces,
@@ -410,9 +409,9 @@ TEST_F(FileSystemTest, OpenForWritingFailsWithAReason) {
         SCOPED_TRACE(c.file.devicePath());
         traces.clear();
         FileStream stream;
-        EXPECT_EQ(stream.open(c.file, FileMode::Write).reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.open(c.file, FileMode::Write)), c.reason);
         EXPECT_FALSE(stream.isOpen());
-        EXPECT_EQ(stream.write(bytesOf("x")).reason(), "not-open");
+        EXPECT_EQ(reasonOf(stream.write(bytesOf("x"))), "not-open");
         EXPECT_EQ(traces, std::vector<std::string>{"write failed " + c.file.devicePath() + " " + c.reason});
     }
     EXPECT_EQ(readHost(host("/storage/emulated/0/Kalvex")), "a file where a folder must be");
@@ -455,9 +454,9 @@ TEST_F(FileSystemTest, FailedWriteSyncLinkOrRenameKeepsTheOldFile) {
         FileStream stream;
         stream.setCalls(calls);
         ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
-        FileStatus written = stream.write(bytesOf("new"));
+        Result<void> written = stream.write(bytesOf("new"));
         EXPECT_EQ(written.ok(), c.call != std::string_view("write"));
-        EXPECT_EQ(stream.close().reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.close()), c.reason);
         EXPECT_EQ(readHost(folder / "a.swf"), "old");
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
         EXPECT_EQ(traces, std::vector<std::string>{
@@ -582,13 +581,13 @@ TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
 
     FileReference throughFolder = fileSystem.file("/storage/emulated/0/Kalvex/new.swf");
     FileReference linkedFile = fileSystem.file("/storage/emulated/0/link.swf");
-    EXPECT_EQ(save(throughFolder, "escaped").reason(), "escapes-device");
-    EXPECT_EQ(save(linkedFile, "escaped").reason(), "escapes-device");
+    EXPECT_EQ(reasonOf(save(throughFolder, "escaped")), "escapes-device");
+    EXPECT_EQ(reasonOf(save(linkedFile, "escaped")), "escapes-device");
     EXPECT_EQ(namesIn(outside), std::set<std::string>{"secret.swf"});
     EXPECT_EQ(readHost(outside / "secret.swf"), "outside");
 
     FileStream reader;
-    EXPECT_EQ(reader.open(fileSystem.file("/storage/emulated/0/Kalvex/secret.swf"), FileMode::Read).reason(),
+    EXPECT_EQ(reasonOf(reader.open(fileSystem.file("/storage/emulated/0/Kalvex/secret.swf"), FileMode::Read)),
               "escapes-device");
     EXPECT_FALSE(linkedFile.exists());
 
@@ -621,9 +620,9 @@ TEST_F(FileSystemTest, SiblingFolderNamedLikeTheRootIsOutsideTheDevice) {
         fs::create_symlink(sibling / c.target, host(c.link));
         FileReference file = fileSystem.userDirectory().resolve(c.relative);
 
-        EXPECT_EQ(save(file, "escaped").reason(), "escapes-device");
+        EXPECT_EQ(reasonOf(save(file, "escaped")), "escapes-device");
         FileStream reader;
-        EXPECT_EQ(reader.open(file, FileMode::Read).reason(), "escapes-device");
+        EXPECT_EQ(reasonOf(reader.open(file, FileMode::Read)), "escapes-device");
         EXPECT_FALSE(file.exists());
         EXPECT_EQ(readHost(sibling / "kept.swf"), "outside");
         std::size_t files = 0;

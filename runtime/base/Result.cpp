@@ -80,7 +80,7 @@ std::string Error::word() const {
     case ErrorCode::TooLarge:
         return "too-large";
     case ErrorCode::NoMemory:
-        return "no-memory";
+        return "out-of-memory";
     case ErrorCode::HttpStatus:
         return "status-" + std::to_string(detail_);
     case ErrorCode::ConnectionRefused:

@@ -56,19 +56,18 @@ bool isWithin(const fs::path& path, const fs::path& base) {
 
 // The host file for a path inside a folder, provided that, with every symlink that exists on the
 // way followed, it still lies inside that folder.
-FileResult<fs::path> containedHostPath(const fs::path& folder, std::string_view relative,
-                                       const char* escapeReason) {
+Result<fs::path> containedHostPath(const fs::path& folder, std::string_view relative, ErrorCode escape) {
     fs::path host = relative.empty() ? folder : folder / fs::path(relative);
     std::error_code error;
     fs::path realFolder = withoutTrailingSeparator(fs::weakly_canonical(folder, error));
     if (error)
-        return {{}, FileStatus::fromErrno(error.value())};
+        return Error::fromErrno(error.value());
     fs::path realHost = withoutTrailingSeparator(fs::weakly_canonical(host, error));
     if (error)
-        return {{}, FileStatus::fromErrno(error.value())};
+        return Error::fromErrno(error.value());
     if (!isWithin(realHost, realFolder))
-        return {{}, FileStatus::failure(escapeReason)};
-    return {host, FileStatus::success()};
+        return escape;
+    return host;
 }
 
 } // namespace
@@ -94,11 +93,9 @@ DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot) {
     root_ = withoutTrailingSeparator(fs::absolute(deviceRoot, ignored).lexically_normal());
 }
 
-FileStatus DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
-    FileResult<std::string> normalized = normalizeDevicePath(devicePath);
-    if (normalized.ok())
-        userDirectory_ = std::move(normalized.value);
-    return normalized.status;
+Result<void> DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
+    userDirectory_ = TRY(normalizeDevicePath(devicePath));
+    return {};
 }
 
 void DeviceFileSystem::setPackageFolder(const fs::path& folder) {
@@ -122,46 +119,42 @@ FileReference DeviceFileSystem::packageFile(std::string_view relativePath) const
     return FileReference::package(*this, relativePath);
 }
 
-FileResult<std::string> DeviceFileSystem::normalizeDevicePath(std::string_view absolutePath) {
+Result<std::string> DeviceFileSystem::normalizeDevicePath(std::string_view absolutePath) {
     // A NUL would cut the path short at the system call.
     if (absolutePath.find('\0') != std::string_view::npos)
-        return {{}, FileStatus::failure("invalid-path")};
+        return Error(ErrorCode::InvalidPath);
     if (absolutePath.empty() || absolutePath.front() != '/')
-        return {{}, FileStatus::failure("not-absolute")};
+        return Error(ErrorCode::NotAbsolute);
     std::vector<std::string_view> parts;
     if (!foldParts(absolutePath, parts))
-        return {{}, FileStatus::failure("escapes-device")};
-    return {joinParts(parts, true), FileStatus::success()};
+        return Error(ErrorCode::EscapesDevice);
+    return joinParts(parts, true);
 }
 
-FileResult<std::string> DeviceFileSystem::normalizePackagePath(std::string_view relativePath) {
+Result<std::string> DeviceFileSystem::normalizePackagePath(std::string_view relativePath) {
     if (relativePath.find('\0') != std::string_view::npos)
-        return {{}, FileStatus::failure("invalid-path")};
+        return Error(ErrorCode::InvalidPath);
     if (!relativePath.empty() && relativePath.front() == '/')
-        return {{}, FileStatus::failure("not-relative")};
+        return Error(ErrorCode::NotRelative);
     std::vector<std::string_view> parts;
     if (!foldParts(relativePath, parts))
-        return {{}, FileStatus::failure("escapes-package")};
-    return {joinParts(parts, false), FileStatus::success()};
+        return Error(ErrorCode::EscapesPackage);
+    return joinParts(parts, false);
 }
 
 // Normalised again here: these two are the only way from a path to a host file.
-FileResult<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view devicePath) const {
+Result<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view devicePath) const {
     if (root_.empty())
-        return {{}, FileStatus::failure("no-device-root")};
-    FileResult<std::string> normalized = normalizeDevicePath(devicePath);
-    if (!normalized.ok())
-        return {{}, normalized.status};
-    return containedHostPath(root_, std::string_view(normalized.value).substr(1), "escapes-device");
+        return Error(ErrorCode::NoDeviceRoot);
+    std::string normalized = TRY(normalizeDevicePath(devicePath));
+    return containedHostPath(root_, std::string_view(normalized).substr(1), ErrorCode::EscapesDevice);
 }
 
-FileResult<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
+Result<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
     if (package_.empty())
-        return {{}, FileStatus::failure("no-package")};
-    FileResult<std::string> normalized = normalizePackagePath(packagePath);
-    if (!normalized.ok())
-        return {{}, normalized.status};
-    return containedHostPath(package_, normalized.value, "escapes-package");
+        return Error(ErrorCode::NoPackage);
+    std::string normalized = TRY(normalizePackagePath(packagePath));
+    return containedHostPath(package_, normalized, ErrorCode::EscapesPackage);
 }
 
 } // namespace tulvaro

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/files/FileReference.h"
-#include "runtime/files/FileStatus.h"
 
 #include <filesystem>
 #include <string>
@@ -26,7 +26,7 @@ public:
     const std::filesystem::path& deviceRoot() const { return root_; }
 
     // Devices differ in where shared storage is mounted; the path must be an absolute device path.
-    FileStatus setUserDirectory(std::string_view devicePath);
+    Result<void> setUserDirectory(std::string_view devicePath);
     void setPackageFolder(const std::filesystem::path& folder);
     const std::filesystem::path& packageFolder() const { return package_; }
 
@@ -38,12 +38,12 @@ public:
 
     // Lexical only: "." and ".." are folded without looking at the disk. A ".." above the device
     // root, or above the package folder, is an error.
-    static FileResult<std::string> normalizeDevicePath(std::string_view absolutePath);
-    static FileResult<std::string> normalizePackagePath(std::string_view relativePath);
+    static Result<std::string> normalizeDevicePath(std::string_view absolutePath);
+    static Result<std::string> normalizePackagePath(std::string_view relativePath);
 
     // The host file behind a device or package path, refused when symlinks on the way lead outside.
-    FileResult<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
-    FileResult<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
+    Result<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
+    Result<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
 
 private:
     std::filesystem::path root_;

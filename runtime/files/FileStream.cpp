@@ -68,21 +68,21 @@ void removeLeftovers(const fs::path& folder) {
 }
 
 // Every folder from the top of the path down, each one either made or already a folder.
-FileStatus makeFolders(const fs::path& folder) {
+Result<void> makeFolders(const fs::path& folder) {
     fs::path prefix;
     for (const fs::path& part : folder) {
         prefix /= part;
         if (::mkdir(prefix.c_str(), 0755) == 0)
             continue;
         if (errno != EEXIST)
-            return FileStatus::fromErrno(errno);
+            return Error::fromErrno(errno);
         struct stat info {};
         if (::stat(prefix.c_str(), &info) != 0)
-            return FileStatus::fromErrno(errno);
+            return Error::fromErrno(errno);
         if (!S_ISDIR(info.st_mode))
-            return FileStatus::fromErrno(ENOTDIR);
+            return Error::fromErrno(ENOTDIR);
     }
-    return FileStatus::success();
+    return {};
 }
 
 } // namespace
@@ -91,58 +91,48 @@ FileStream::~FileStream() {
     discard();
 }
 
-FileStatus FileStream::open(const FileReference& file, FileMode mode) {
+Result<void> FileStream::open(const FileReference& file, FileMode mode) {
     if (isOpen())
-        return FileStatus::failure("already-open");
+        return Error(ErrorCode::AlreadyOpen);
     mode_ = mode;
     devicePath_ = file.devicePath();
-    if (mode == FileMode::Read) {
-        FileResult<fs::path> host = file.hostPath();
-        return host.ok() ? openForReading(host.value) : host.status;
-    }
-    FileStatus status = openForWriting(file);
+    if (mode == FileMode::Read)
+        return openForReading(TRY(file.hostPath()));
+    Result<void> status = openForWriting(file);
     if (!status)
-        Trace::emit("write failed " + devicePath_ + " " + status.reason());
+        Trace::emit("write failed " + devicePath_ + " " + status.error().word());
     return status;
 }
 
-FileStatus FileStream::openForReading(const fs::path& host) {
+Result<void> FileStream::openForReading(const fs::path& host) {
     int descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
-        return FileStatus::fromErrno(errno);
+        return Error::fromErrno(errno);
     // A folder opens for reading too; it only fails later, at the first read.
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        FileStatus status =
-            S_ISDIR(info.st_mode) ? FileStatus::fromErrno(EISDIR) : FileStatus::failure("not-a-regular-file");
+        Error error = S_ISDIR(info.st_mode) ? Error::fromErrno(EISDIR) : Error(ErrorCode::NotARegularFile);
         ::close(descriptor);
-        return status;
+        return error;
     }
     descriptor_ = descriptor;
-    return FileStatus::success();
+    return {};
 }
 
-FileStatus FileStream::openForWriting(const FileReference& file) {
-    if (!file.isValid())
-        return file.error();
+Result<void> FileStream::openForWriting(const FileReference& file) {
     if (file.area() == FileReference::Area::Package)
-        return FileStatus::failure("read-only");
-    FileResult<fs::path> host = file.hostPath();
-    if (!host.ok())
-        return host.status;
-    if (!host.value.has_filename() || file.devicePath() == "/")
-        return FileStatus::fromErrno(EISDIR);
-    if (FileStatus made = makeFolders(host.value.parent_path()); !made)
-        return made;
+        return ErrorCode::ReadOnly;
+    fs::path host = TRY(file.hostPath());
+    if (!host.has_filename() || file.devicePath() == "/")
+        return Error::fromErrno(EISDIR);
+    TRY(makeFolders(host.parent_path()));
     // Asked again now that the folders exist: a symlink among them may point out of the device.
-    host = file.hostPath();
-    if (!host.ok())
-        return host.status;
-    removeLeftovers(host.value.parent_path());
-    return openTemporary(host.value);
+    host = TRY(file.hostPath());
+    removeLeftovers(host.parent_path());
+    return openTemporary(host);
 }
 
-FileStatus FileStream::openTemporary(const fs::path& target) {
+Result<void> FileStream::openTemporary(const fs::path& target) {
     fs::path folder = target.parent_path();
     std::string named;
     int descriptor = calls_->openUnnamed(folder.c_str());
@@ -152,36 +142,36 @@ FileStatus FileStream::openTemporary(const fs::path& target) {
         descriptor = calls_->openNamed(named.data());
     }
     if (descriptor < 0)
-        return FileStatus::fromErrno(errno);
+        return Error::fromErrno(errno);
     // Held while this stream writes, so that no other stream takes the file for a leftover. Where
     // the file system has no locks, no stream can remove a leftover either.
     ::flock(descriptor, LOCK_EX | LOCK_NB);
     // A stored movie is shared storage; the umask, and mkostemp, make files private.
     if (::fchmod(descriptor, 0644) != 0) {
-        FileStatus status = FileStatus::fromErrno(errno);
+        Error error = Error::fromErrno(errno);
         ::close(descriptor);
         if (!named.empty())
             ::unlink(named.c_str());
-        return status;
+        return error;
     }
     descriptor_ = descriptor;
     target_ = target;
     temporary_ = named;
     written_ = 0;
-    writeError_ = FileStatus::success();
-    return FileStatus::success();
+    writeError_.reset();
+    return {};
 }
 
-FileStatus FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
+Result<void> FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
     if (!isOpen())
-        return FileStatus::failure("not-open");
+        return Error(ErrorCode::NotOpen);
     if (mode_ != FileMode::Read)
-        return FileStatus::failure("not-readable");
+        return Error(ErrorCode::NotReadable);
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0)
-        return FileStatus::fromErrno(errno);
+        return Error::fromErrno(errno);
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        return FileStatus::failure("too-large");
+        return Error(ErrorCode::TooLarge);
 
     // Sized from the file, and grown should the file grow while it is read, but never past one
     // byte over the limit: that byte tells a file that grew too large.
@@ -192,7 +182,7 @@ FileStatus FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
         for (;;) {
             if (filled == data.size()) {
                 if (filled == room)
-                    return FileStatus::failure("too-large");
+                    return Error(ErrorCode::TooLarge);
                 data.resize(std::min(room, data.size() * 2));
             }
             ssize_t count =
@@ -200,7 +190,7 @@ FileStatus FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0)
-                return FileStatus::fromErrno(errno);
+                return Error::fromErrno(errno);
             if (count == 0)
                 break;
             filled += static_cast<std::size_t>(count);
@@ -208,91 +198,92 @@ FileStatus FileStream::readAll(Bytes& buffer, std::uint64_t maxBytes) {
         data.resize(filled);
         buffer = std::move(data);
     } catch (const std::bad_alloc&) {
-        return FileStatus::failure("out-of-memory");
+        return Error(ErrorCode::NoMemory);
     }
-    return FileStatus::success();
+    return {};
 }
 
-FileStatus FileStream::write(std::span<const std::uint8_t> bytes) {
+Result<void> FileStream::write(std::span<const std::uint8_t> bytes) {
     if (!isOpen())
-        return FileStatus::failure("not-open");
+        return Error(ErrorCode::NotOpen);
     if (mode_ != FileMode::Write)
-        return FileStatus::failure("not-writable");
-    if (!writeError_)
-        return writeError_;
+        return Error(ErrorCode::NotWritable);
+    // A stream that failed to write stays failed: no later bytes may land after the gap.
+    if (writeError_)
+        return *writeError_;
     while (!bytes.empty()) {
         ssize_t count = calls_->write(descriptor_, bytes.data(), bytes.size());
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            writeError_ = FileStatus::fromErrno(errno);
-            return writeError_;
+            writeError_ = Error::fromErrno(errno);
+            return *writeError_;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(count));
         written_ += static_cast<std::uint64_t>(count);
     }
-    return FileStatus::success();
+    return {};
 }
 
-FileStatus FileStream::close() {
+Result<void> FileStream::close() {
     if (!isOpen())
-        return FileStatus::failure("not-open");
+        return Error(ErrorCode::NotOpen);
     if (mode_ == FileMode::Read) {
         discard();
-        return FileStatus::success();
+        return {};
     }
-    FileStatus status = commit();
+    Result<void> status = commit();
     if (status)
         Trace::emit("write " + devicePath_ + " " + std::to_string(written_));
     else
-        Trace::emit("write failed " + devicePath_ + " " + status.reason());
+        Trace::emit("write failed " + devicePath_ + " " + status.error().word());
     return status;
 }
 
-FileStatus FileStream::commit() {
-    auto fail = [this](FileStatus status) {
+Result<void> FileStream::commit() {
+    auto fail = [this](Error error) -> Result<void> {
         discard();
-        return status;
+        return error;
     };
-    if (!writeError_)
-        return fail(writeError_);
+    if (writeError_)
+        return fail(*writeError_);
     // On the disk before it has a name: no name ever stands for a file the disk has not all of.
     if (calls_->fsync(descriptor_) != 0)
-        return fail(FileStatus::fromErrno(errno));
+        return fail(Error::fromErrno(errno));
     // An unnamed file goes straight in where no file is; over an old one, only by a rename.
     bool inPlace = false;
     if (temporary_.empty()) {
         inPlace = calls_->link(descriptor_, target_.c_str()) == 0;
         if (!inPlace && errno != EEXIST)
-            return fail(FileStatus::fromErrno(errno));
+            return fail(Error::fromErrno(errno));
         if (!inPlace) {
-            if (FileStatus linked = linkHidden(); !linked)
-                return fail(linked);
+            if (Result<void> linked = linkHidden(); !linked)
+                return fail(linked.release_error());
         }
     }
     if (!inPlace && calls_->rename(temporary_.c_str(), target_.c_str()) != 0)
-        return fail(FileStatus::fromErrno(errno));
+        return fail(Error::fromErrno(errno));
     temporary_.clear();
     // The fsync has reported whatever the disk could not take; the file is in place now.
     ::close(descriptor_);
     descriptor_ = -1;
     // Best effort: a failure here cannot be undone.
     calls_->syncFolder(target_.parent_path().c_str());
-    return FileStatus::success();
+    return {};
 }
 
-FileStatus FileStream::linkHidden() {
+Result<void> FileStream::linkHidden() {
     // A random name, taken only when free: another stream's hidden name is never replaced.
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path hidden = target_.parent_path() / temporaryName(target_, randomSuffix());
         if (calls_->link(descriptor_, hidden.c_str()) == 0) {
             temporary_ = hidden;
-            return FileStatus::success();
+            return {};
         }
         if (errno != EEXIST)
-            return FileStatus::fromErrno(errno);
+            return Error::fromErrno(errno);
     }
-    return FileStatus::fromErrno(EEXIST);
+    return Error::fromErrno(EEXIST);
 }
 
 void FileStream::discard() {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "runtime/base/Bytes.h"
+#include "runtime/base/Result.h"
 #include "runtime/files/FileReference.h"
-#include "runtime/files/FileStatus.h"
 #include "runtime/files/FileStreamCalls.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,26 +40,26 @@ public:
     FileStream& operator=(const FileStream&) = delete;
 
     // Opening to write creates the missing folders of the path. Package files are read-only.
-    FileStatus open(const FileReference& file, FileMode mode);
+    Result<void> open(const FileReference& file, FileMode mode);
     // The whole file from its start, replacing what the buffer held. A file over maxBytes fails
     // with "too-large" before any of it is read, and one that the memory cannot hold with
     // "out-of-memory"; the buffer is left alone on failure.
-    FileStatus readAll(Bytes& buffer, std::uint64_t maxBytes);
+    Result<void> readAll(Bytes& buffer, std::uint64_t maxBytes);
     // Appends. After a failed write the stream refuses further writes and close() discards it.
-    FileStatus write(std::span<const std::uint8_t> bytes);
-    FileStatus close();
+    Result<void> write(std::span<const std::uint8_t> bytes);
+    Result<void> close();
 
     bool isOpen() const { return descriptor_ >= 0; }
     // The calls that later writes go through; the caller keeps them alive while the stream is open.
     void setCalls(FileStreamCalls& calls) { calls_ = &calls; }
 
 private:
-    FileStatus openForReading(const std::filesystem::path& host);
-    FileStatus openForWriting(const FileReference& file);
-    FileStatus openTemporary(const std::filesystem::path& target);
-    FileStatus commit();
+    Result<void> openForReading(const std::filesystem::path& host);
+    Result<void> openForWriting(const FileReference& file);
+    Result<void> openTemporary(const std::filesystem::path& target);
+    Result<void> commit();
     // Gives the unnamed file a free hidden name beside the target.
-    FileStatus linkHidden();
+    Result<void> linkHidden();
     // Closes the descriptor and removes the named temporary of an uncommitted write.
     void discard();
 
@@ -70,7 +71,8 @@ private:
     // Empty while the file being written has no name.
     std::filesystem::path temporary_;
     std::uint64_t written_ = 0;
-    FileStatus writeError_ = FileStatus::success();
+    // Set by a failed write; the stream refuses every later write and discards the file at close.
+    std::optional<Error> writeError_;
 };
 
 } // namespace tulvaro

@@ -39,7 +39,6 @@ void Loader::load(const URLRequest& request) {
         // the package) cannot be loaded.
         bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
                     stream.readAll(bytes, kMaxMovieBytes).ok();
-        stream.close();
         if (!read) {
             Trace::emit("load " + path + " failed");
             return;

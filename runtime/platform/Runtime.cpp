@@ -20,8 +20,8 @@ Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     files_ = std::make_unique<DeviceFileSystem>(
         settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot);
     files_->setPackageFolder(settings_.packageFolder);
-    if (auto status = files_->setUserDirectory(settings_.userDirectory); !status)
-        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + status.reason());
+    if (auto set = files_->setUserDirectory(settings_.userDirectory); !set)
+        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + set.error().word());
     http_ = std::make_unique<HttpClient>(loop_);
     http_->setIdleTimeout(settings_.httpIdleTimeout);
     running = this;
@@ -35,6 +35,13 @@ Runtime::~Runtime() {
     // Requests still under way let go of what their handlers hold.
     http_.reset();
     running = nullptr;
+}
+
+Result<std::unique_ptr<Runtime>> Runtime::create(Settings settings) {
+    if (auto normalized = DeviceFileSystem::normalizeDevicePath(settings.userDirectory); !normalized)
+        return Error::malformed("user directory " + settings.userDirectory + ": " +
+                                normalized.error().word());
+    return std::make_unique<Runtime>(std::move(settings));
 }
 
 Runtime& Runtime::current() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/display/Stage.h"
 #include "runtime/loop/EventLoop.h"
 #include "runtime/platform/Application.h"
@@ -32,8 +33,11 @@ public:
         std::chrono::milliseconds httpIdleTimeout{60'000};
     };
 
+    // For settings from outside, such as a command line: says why they make no device.
+    static Result<std::unique_ptr<Runtime>> create(Settings settings);
     Runtime();
-    // Fails (std::invalid_argument) on a user directory that is no absolute device path.
+    // The settings must be good: a user directory that is no absolute device path is a program
+    // error (std::invalid_argument).
     explicit Runtime(Settings settings);
     ~Runtime();
     Runtime(const Runtime&) = delete;
