@@ -6,6 +6,7 @@
 #include "host/HostOptions.h"
 #include "host/HostSetup.h"
 #include "page/ContentPage.h"
+#include "page/ContentSettings.h"
 #include "runtime/platform/Runtime.h"
 
 #include <benchmark/benchmark.h>
@@ -71,7 +72,8 @@ void listEntrySixSlots(benchmark::State& state) {
     Runtime::Settings settings;
     settings.deviceRoot = device.path();
     Runtime runtime(settings);
-    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0]);
+    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0],
+                                                 std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
     runtime.stage().addChild(page);
     runtime.tick();
     for (auto _ : state) {
@@ -89,10 +91,14 @@ void menuTickWithPageShown(benchmark::State& state) {
     ScratchDevice device;
     host::HostOptions options;
     options.deviceRoot = device.path().string();
-    std::string error;
-    auto runtime = host::makeRuntime(options, error);
-    if (!runtime || !host::startApp(*runtime, error)) {
-        state.SkipWithError(error.c_str());
+    auto made = host::makeRuntime(options);
+    if (!made) {
+        state.SkipWithError(made.error().message().c_str());
+        return;
+    }
+    std::unique_ptr<Runtime> runtime = made.release_value();
+    if (auto started = host::startApp(*runtime); !started) {
+        state.SkipWithError(started.error().message().c_str());
         return;
     }
     runtime->application().dispatchActivate();

@@ -3,8 +3,6 @@
 #include "host/DisplayPrinter.h"
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
-#include "page/ContentSettings.h"
-#include "runtime/base/Trace.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 
@@ -93,12 +91,7 @@ std::optional<ClockCommand> clockCommand(const CommandLine& line) {
 HostProgram::HostProgram(HostOptions options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-HostProgram::~HostProgram() {
-    runtime_.reset();
-    Trace::setSink({});
-    // The test-only overrides of the content settings end with this run of the host.
-    ContentSettings::restoreBuildSettings();
-}
+HostProgram::~HostProgram() = default;
 
 bool HostProgram::exited() const {
     return runtime_->application().exitRequested();
@@ -109,17 +102,16 @@ void HostProgram::deliver() {
 }
 
 bool HostProgram::start() {
-    if (options_.trace) {
-        Trace::setSink([this](std::string_view line) { out_ << "* " << line << '\n'; });
-    }
-    std::string error;
-    runtime_ = makeRuntime(options_, error);
-    if (!runtime_) {
-        err_ << "tulvaro: " << error << '\n';
+    auto runtime = makeRuntime(options_);
+    if (!runtime) {
+        err_ << "tulvaro: " << runtime.error().message() << '\n';
         return false;
     }
-    if (!startApp(*runtime_, error)) {
-        err_ << "tulvaro: " << error << '\n';
+    runtime_ = runtime.release_value();
+    if (options_.trace)
+        runtime_->trace().setSink([this](std::string_view line) { out_ << "* " << line << '\n'; });
+    if (auto started = startApp(*runtime_); !started) {
+        err_ << "tulvaro: " << started.error().message() << '\n';
         return false;
     }
     // The device activates the app once it is on screen.

@@ -26,14 +26,14 @@ template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>
 
 } // namespace
 
-ContentPage::ContentPage(const Section& section, const PageRow& row)
-    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), n_(row.slotCount),
-      slots_(static_cast<std::size_t>(row.slotCount)) {
-    const auto& settings = ContentSettings::current();
+ContentPage::ContentPage(const Section& section, const PageRow& row,
+                         std::shared_ptr<const ContentSettings> settings)
+    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), settings_(std::move(settings)),
+      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
     for (int k = 1; k <= n_; ++k) {
         auto& s = slot(k);
         s.fileName = section.fileName(row.firstMovie + k - 1);
-        s.paths = moviePaths(settings.contentBaseAddress, section.folder, s.fileName);
+        s.paths = moviePaths(settings_->contentBaseAddress, section.folder, s.fileName);
     }
     placeControls();
     // Scripts on the list and the movie frames only; the lead-in plays on into the list.
@@ -97,7 +97,7 @@ void ContentPage::listEntry() {
         s.swfBytes = Bytes{};
     for (auto& s : slots_)
         s.loaderContext = LoaderContext{};
-    monitor_ = ReachabilityMonitor::create(ContentSettings::current().probeAddress, runtime.http());
+    monitor_ = ReachabilityMonitor::create(settings_->probeAddress, runtime.http());
     count_ = 0;
     for (auto& s : slots_) {
         s.firstLookup.emplace(FileReference::device(runtime.files(), s.paths.firstLookup));
@@ -208,7 +208,7 @@ void ContentPage::netConnectivity(int k, Quality quality, bool available,
 bool ContentPage::matchesDigest(int k, const Bytes& bytes) const {
     // The digest needs a little memory of libcrypto's; bytes that cannot be checked do not pass.
     try {
-        return ContentSettings::current().digests.matches(section_.folder, slots_[index(k)].fileName, bytes);
+        return settings_->digests.matches(section_.folder, slots_[index(k)].fileName, bytes);
     } catch (const std::exception&) {
         return false;
     }
@@ -246,7 +246,7 @@ void ContentPage::download(int k, Quality quality) {
         [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
     urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
     // Every download comes from the content server: a redirect that leaves it fails the download.
-    urlLoader->load(slot(k).paths.download(quality), ContentSettings::current().contentBaseAddress);
+    urlLoader->load(slot(k).paths.download(quality), settings_->contentBaseAddress);
 }
 
 void ContentPage::noNetwork() {
@@ -266,7 +266,7 @@ void ContentPage::complete(int k, const Bytes& data) {
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved and the slot stays busy.
     if (!matchesDigest(k, data)) {
-        Trace::emit("refused " + file.devicePath() + " digest-mismatch");
+        Runtime::current().trace().emit("refused " + file.devicePath() + " digest-mismatch");
         return;
     }
     if (!save(file, data))

@@ -19,6 +19,7 @@
 namespace tulvaro {
 
 class ReachabilityMonitor;
+struct ContentSettings;
 
 // The screen on which a section offers up to six of its movies, one per slot, and plays one of
 // them inside the page. Every page of every section is this one design, filled in from a row of
@@ -29,7 +30,7 @@ class ReachabilityMonitor;
 class ContentPage : public MovieClip {
 protected:
     // Made by DisplayObject::make() only, which enters the first frame once the object is built.
-    ContentPage(const Section& section, const PageRow& row);
+    ContentPage(const Section& section, const PageRow& row, std::shared_ptr<const ContentSettings> settings);
 
 public:
     ~ContentPage() override;
@@ -89,6 +90,7 @@ private:
     bool save(const FileReference& file, const Bytes& data);
 
     const Section& section_;
+    std::shared_ptr<const ContentSettings> settings_;
     int n_;
     std::vector<Slot> slots_;
     std::shared_ptr<SimpleButton> bb_;

@@ -2,6 +2,7 @@
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/files/FileReference.h"
 #include "runtime/files/FileStream.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 
@@ -93,13 +94,11 @@ private:
 
 class FileSystemTest : public ::testing::Test {
 protected:
-    FileSystemTest() : fileSystem(temp / "device") {
+    FileSystemTest() : fileSystem(temp / "device", trace) {
         fs::create_directories(temp / "device");
         fs::create_directories(temp / "package");
         fileSystem.setPackageFolder(temp / "package");
-        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
     }
-    ~FileSystemTest() override { Trace::setSink({}); }
 
     fs::path host(std::string_view devicePath) const { return temp / "device" / devicePath.substr(1); }
 
@@ -157,8 +156,9 @@ protected:
     }
 
     test::TempDir temp;
+    Trace trace;
     DeviceFileSystem fileSystem;
-    std::vector<std::string> traces;
+    test::TraceCapture traces{trace};
 };
 
 TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
@@ -213,6 +213,8 @@ TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
 
 TEST_F(FileSystemTest, DirectoriesOfTheDevice) {
     EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/storage/emulated/0");
+    // The device picks the app's storage directory.
+    ASSERT_TRUE(fileSystem.setStorageDirectory("/data/data/tulvaro/files"));
     EXPECT_EQ(fileSystem.storageDirectory().devicePath(), "/data/data/tulvaro/files");
 
     ASSERT_TRUE(fileSystem.setUserDirectory("/mnt/user/7/"));

@@ -1,6 +1,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/UrlLoader.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>
@@ -59,19 +60,15 @@ HttpRequestSpec recordInto(const std::string& url, Outcome& outcome) {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
-    }
-    void TearDown() override { Trace::setSink({}); }
-
     bool traced(const std::string& line) const {
         return std::find(trace.begin(), trace.end(), line) != trace.end();
     }
 
     EventLoop loop;
     TestServer server;
-    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop);
-    std::vector<std::string> trace;
+    Trace tracer;
+    test::TraceCapture trace{tracer};
+    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop, tracer);
 };
 
 TEST_F(HttpClientTest, CompletesWithTheServedBytesAndProgressEndingAtTheTotal) {
@@ -219,7 +216,7 @@ TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
                 server.setFault(c.path, *c.fault);
             url = server.url(c.path);
         }
-        HttpClient faultClient(loop);
+        HttpClient faultClient(loop, tracer);
         if (c.idleTimeout)
             faultClient.setIdleTimeout(*c.idleTimeout);
         if (c.maxBodyBytes)
@@ -267,7 +264,7 @@ TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
         SCOPED_TRACE(c.name);
         server.setBody("/slow", body);
         server.setFault("/slow", TestServer::Fault::trickle(1024, c.pause));
-        HttpClient slowClient(loop);
+        HttpClient slowClient(loop, tracer);
         slowClient.setIdleTimeout(1s);
         Outcome outcome;
         slowClient.start(recordInto(server.url("/slow"), outcome));
@@ -281,7 +278,7 @@ TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
 }
 
 TEST_F(HttpClientTest, BodiesUnderWayShareOneBoundAndGiveTheirSharesBack) {
-    HttpClient bounded(loop);
+    HttpClient bounded(loop, tracer);
     bounded.setMaxBodyBytes(1000);
     bounded.setMaxBufferedBytes(2500);
     const std::string body = randomBody(1000, 22);

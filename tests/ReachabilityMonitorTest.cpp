@@ -1,6 +1,7 @@
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/HttpClient.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>
@@ -14,16 +15,12 @@ namespace {
 
 class ReachabilityMonitorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
-    }
-    void TearDown() override { Trace::setSink({}); }
-
     EventLoop loop;
     TestServer server;
-    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop);
+    Trace tracer;
+    test::TraceCapture trace{tracer};
+    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop, tracer);
     std::shared_ptr<ReachabilityMonitor> monitor = ReachabilityMonitor::create(server.url("/probe"), *client);
-    std::vector<std::string> trace;
 };
 
 TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {

@@ -11,6 +11,7 @@
 #include "shell/Menu.h"
 #include "shell/SectionPager.h"
 #include "shell/Symbol15_33.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -42,19 +43,13 @@ constexpr std::array<const char*, 5> buttonNames{"Aqsaa", "Persons", "City", "Hi
 
 class Shell : public ::testing::Test {
 protected:
-    Shell() : runtime(settings()) {
-        registerAppClasses(runtime.classes());
-        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
-    }
-    ~Shell() override {
-        Trace::setSink({});
-        ContentSettings::restoreBuildSettings();
-    }
+    Shell() : runtime(settings()) { registerAppClasses(runtime.classes(), content); }
 
     Runtime::Settings settings() const {
         Runtime::Settings s;
         s.deviceRoot = dir / "device";
         s.packageFolder = dir / "package";
+        s.storageDirectory = "/data/data/tulvaro/files";
         std::filesystem::create_directories(s.deviceRoot);
         std::filesystem::create_directories(s.packageFolder);
         return s;
@@ -77,14 +72,13 @@ protected:
 
     void tap(const std::shared_ptr<DisplayObject>& object) { runtime.stage().tap(object.get()); }
 
-    std::size_t traced(std::string_view prefix) const {
-        return static_cast<std::size_t>(std::count_if(
-            traces.begin(), traces.end(), [&](const auto& line) { return line.starts_with(prefix); }));
-    }
+    std::size_t traced(std::string_view prefix) const { return traces.count(prefix); }
 
     test::TempDir dir;
     Runtime runtime;
-    std::vector<std::string> traces;
+    // What the pages made from here on are given.
+    std::shared_ptr<ContentSettings> content = std::make_shared<ContentSettings>(ContentSettings::ofBuild());
+    test::TraceCapture traces{runtime.trace()};
 };
 
 // The buttons' frames ("21111": Aqsaa selected) and the buttons that have their menu handler.
@@ -349,7 +343,7 @@ TEST_F(Shell, BackKeyExitsWhileADownloadRuns) {
     const std::string moviePath = "/Tulvaro/High/Aqsa/Aqsaa_001.swf";
     server.setBody(moviePath, std::string(100000, 'x'));
     server.setFault(moviePath, test::TestServer::Fault::stallAfter(1000));
-    ContentSettings::override(ContentSettings{server.url(""), server.url("/probe"), {}});
+    *content = ContentSettings{server.url(""), server.url("/probe"), {}};
 
     auto launcher = runtime.classes().create("Start");
     runtime.stage().addChild(launcher);

@@ -9,6 +9,7 @@
 #include "page/MoviePaths.h"
 #include "page/Quality.h"
 #include "runtime/crypto/Sha256.h"
+#include "runtime/files/FolderPaths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -183,29 +184,15 @@ template <typename Number> std::optional<Number> parseNumber(const std::string& 
 }
 
 // The file under root that a request path names, or nothing when it names none or would leave
-// root: by a ".." element, or by a link that points elsewhere.
+// root: by a ".." above it, or by a link that points elsewhere.
 std::optional<fs::path> fileUnder(const fs::path& root, const std::string& requestPath) {
     if (requestPath.find('\0') != std::string::npos)
         return std::nullopt;
-    fs::path file = root;
-    std::size_t start = 0;
-    while (start <= requestPath.size()) {
-        std::size_t end = std::min(requestPath.find('/', start), requestPath.size());
-        std::string element = requestPath.substr(start, end - start);
-        if (element == "..")
-            return std::nullopt;
-        if (!element.empty() && element != ".")
-            file /= element;
-        start = end + 1;
-    }
+    Result<fs::path> file = pathInsideFolder(root, requestPath, ErrorCode::EscapesPackage);
     std::error_code ec;
-    fs::path real = fs::canonical(file, ec);
-    if (ec || !fs::is_regular_file(real, ec))
+    if (!file || !fs::is_regular_file(*file, ec))
         return std::nullopt;
-    auto [rootEnd, realEnd] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-    if (rootEnd != root.end())
-        return std::nullopt;
-    return real;
+    return *file;
 }
 
 std::shared_ptr<const std::string> readWhole(const fs::path& file) {

@@ -1,76 +1,15 @@
 #include "runtime/files/DeviceFileSystem.h"
 
-#include <algorithm>
+#include "runtime/files/FolderPaths.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace tulvaro {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Folds "." and ".." out of a '/'-separated path; false when a ".." climbs above its start.
-bool foldParts(std::string_view path, std::vector<std::string_view>& parts) {
-    while (!path.empty()) {
-        std::size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return false;
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    return true;
-}
-
-std::string joinParts(const std::vector<std::string_view>& parts, bool absolute) {
-    std::string joined = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            joined += '/';
-        joined += parts[i];
-    }
-    return joined;
-}
-
-// "/a/b/" and "/a/b" must compare as the same folder.
-fs::path withoutTrailingSeparator(fs::path path) {
-    if (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    return path;
-}
-
-bool isWithin(const fs::path& path, const fs::path& base) {
-    auto ends = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-    return ends.first == base.end();
-}
-
-// The host file for a path inside a folder, provided that, with every symlink that exists on the
-// way followed, it still lies inside that folder.
-Result<fs::path> containedHostPath(const fs::path& folder, std::string_view relative, ErrorCode escape) {
-    fs::path host = relative.empty() ? folder : folder / fs::path(relative);
-    std::error_code error;
-    fs::path realFolder = withoutTrailingSeparator(fs::weakly_canonical(folder, error));
-    if (error)
-        return Error::fromErrno(error.value());
-    fs::path realHost = withoutTrailingSeparator(fs::weakly_canonical(host, error));
-    if (error)
-        return Error::fromErrno(error.value());
-    if (!isWithin(realHost, realFolder))
-        return escape;
-    return host;
-}
-
-} // namespace
 
 fs::path DeviceFileSystem::defaultDeviceRoot() {
     fs::path dataHome;
@@ -88,13 +27,18 @@ fs::path DeviceFileSystem::defaultDeviceRoot() {
     return dataHome / "tulvaro" / "device";
 }
 
-DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot) {
+DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot, const Trace& trace) : trace_(trace) {
     std::error_code ignored; // an empty root stays empty and every host path fails
     root_ = withoutTrailingSeparator(fs::absolute(deviceRoot, ignored).lexically_normal());
 }
 
 Result<void> DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
     userDirectory_ = TRY(normalizeDevicePath(devicePath));
+    return {};
+}
+
+Result<void> DeviceFileSystem::setStorageDirectory(std::string_view devicePath) {
+    storageDirectory_ = TRY(normalizeDevicePath(devicePath));
     return {};
 }
 
@@ -108,7 +52,7 @@ FileReference DeviceFileSystem::userDirectory() const {
 }
 
 FileReference DeviceFileSystem::storageDirectory() const {
-    return FileReference::device(*this, storageDirectoryPath);
+    return FileReference::device(*this, storageDirectory_);
 }
 
 FileReference DeviceFileSystem::file(std::string_view absoluteDevicePath) const {
@@ -125,10 +69,7 @@ Result<std::string> DeviceFileSystem::normalizeDevicePath(std::string_view absol
         return Error(ErrorCode::InvalidPath);
     if (absolutePath.empty() || absolutePath.front() != '/')
         return Error(ErrorCode::NotAbsolute);
-    std::vector<std::string_view> parts;
-    if (!foldParts(absolutePath, parts))
-        return Error(ErrorCode::EscapesDevice);
-    return joinParts(parts, true);
+    return foldPath(absolutePath, true, ErrorCode::EscapesDevice);
 }
 
 Result<std::string> DeviceFileSystem::normalizePackagePath(std::string_view relativePath) {
@@ -136,10 +77,7 @@ Result<std::string> DeviceFileSystem::normalizePackagePath(std::string_view rela
         return Error(ErrorCode::InvalidPath);
     if (!relativePath.empty() && relativePath.front() == '/')
         return Error(ErrorCode::NotRelative);
-    std::vector<std::string_view> parts;
-    if (!foldParts(relativePath, parts))
-        return Error(ErrorCode::EscapesPackage);
-    return joinParts(parts, false);
+    return foldPath(relativePath, false, ErrorCode::EscapesPackage);
 }
 
 // Normalised again here: these two are the only way from a path to a host file.
@@ -147,14 +85,14 @@ Result<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view deviceP
     if (root_.empty())
         return Error(ErrorCode::NoDeviceRoot);
     std::string normalized = TRY(normalizeDevicePath(devicePath));
-    return containedHostPath(root_, std::string_view(normalized).substr(1), ErrorCode::EscapesDevice);
+    return pathInsideFolder(root_, std::string_view(normalized).substr(1), ErrorCode::EscapesDevice);
 }
 
 Result<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
     if (package_.empty())
         return Error(ErrorCode::NoPackage);
     std::string normalized = TRY(normalizePackagePath(packagePath));
-    return containedHostPath(package_, normalized, ErrorCode::EscapesPackage);
+    return pathInsideFolder(package_, normalized, ErrorCode::EscapesPackage);
 }
 
 } // namespace tulvaro

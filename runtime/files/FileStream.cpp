@@ -1,6 +1,7 @@
 #include "runtime/files/FileStream.h"
 
 #include "runtime/base/Trace.h"
+#include "runtime/files/DeviceFileSystem.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,11 +97,12 @@ Result<void> FileStream::open(const FileReference& file, FileMode mode) {
         return Error(ErrorCode::AlreadyOpen);
     mode_ = mode;
     devicePath_ = file.devicePath();
+    trace_ = &file.fileSystem().trace();
     if (mode == FileMode::Read)
         return openForReading(TRY(file.hostPath()));
     Result<void> status = openForWriting(file);
     if (!status)
-        Trace::emit("write failed " + devicePath_ + " " + status.error().word());
+        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
     return status;
 }
 
@@ -234,9 +236,9 @@ Result<void> FileStream::close() {
     }
     Result<void> status = commit();
     if (status)
-        Trace::emit("write " + devicePath_ + " " + std::to_string(written_));
+        trace_->emit("write " + devicePath_ + " " + std::to_string(written_));
     else
-        Trace::emit("write failed " + devicePath_ + " " + status.error().word());
+        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
     return status;
 }
 

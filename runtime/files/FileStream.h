@@ -2,6 +2,7 @@
 
 #include "runtime/base/Bytes.h"
 #include "runtime/base/Result.h"
+#include "runtime/base/Trace.h"
 #include "runtime/files/FileReference.h"
 #include "runtime/files/FileStreamCalls.h"
 
@@ -64,6 +65,8 @@ private:
     void discard();
 
     FileStreamCalls* calls_ = &FileStreamCalls::system();
+    // The trace of the file system of the file opened.
+    const Trace* trace_ = nullptr;
     int descriptor_ = -1;
     FileMode mode_ = FileMode::Read;
     std::string devicePath_;

@@ -40,7 +40,7 @@ void Loader::load(const URLRequest& request) {
         bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
                     stream.readAll(bytes, kMaxMovieBytes).ok();
         if (!read) {
-            Trace::emit("load " + path + " failed");
+            Runtime::current().trace().emit("load " + path + " failed");
             return;
         }
         self->finish(bytes, path);
@@ -51,7 +51,7 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
     std::uint64_t generation = ++generation_;
     // The movie's own code may run only where the context allows it; without that, nothing loads.
     if (!context.allowCodeImport) {
-        Trace::emit("load bytes failed");
+        Runtime::current().trace().emit("load bytes failed");
         return;
     }
     // The load runs later, on a copy of its own: a movie may be as large as the largest
@@ -60,7 +60,7 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
     try {
         copy = std::make_shared<const Bytes>(bytes);
     } catch (const std::bad_alloc&) {
-        Trace::emit("load bytes failed");
+        Runtime::current().trace().emit("load bytes failed");
         return;
     }
     std::weak_ptr<DisplayObject> weak = weak_from_this();
@@ -74,7 +74,7 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
 void Loader::finish(const Bytes& bytes, const std::string& what) {
     auto movie = parseSwf(bytes);
     if (!movie) {
-        Trace::emit("load " + what + " failed");
+        Runtime::current().trace().emit("load " + what + " failed");
         return;
     }
     std::shared_ptr<DisplayObject> content;
@@ -89,7 +89,7 @@ void Loader::finish(const Bytes& bytes, const std::string& what) {
     }
     removeChildren();
     addChild(content);
-    Trace::emit("load " + what + " ok");
+    Runtime::current().trace().emit("load " + what + " ok");
 }
 
 void Loader::unloadAndStop() {

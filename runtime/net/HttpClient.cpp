@@ -162,7 +162,7 @@ struct HttpClient::Transfer {
     std::optional<std::string> failure;
 };
 
-HttpClient::HttpClient(EventLoop& loop) : loop_(loop) {
+HttpClient::HttpClient(EventLoop& loop, const Trace& trace) : loop_(loop), trace_(trace) {
     initCurlOnce();
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpClient::onCurlSocket);
@@ -196,7 +196,7 @@ HttpClient::RequestId HttpClient::start(HttpRequestSpec spec) {
     transfer->lastActivity = Clock::now();
     transfers_.emplace(transfer->id, transfer);
     if (transfer->spec.trace)
-        Trace::emit("http GET " + transfer->spec.url);
+        trace_.emit("http GET " + transfer->spec.url);
 
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
@@ -476,7 +476,7 @@ void HttpClient::deliverEnd(RequestId id) {
     if (transfer->failure) {
         transfers_.erase(it);
         if (transfer->spec.trace)
-            Trace::emit("http failed " + url + " " + *transfer->failure);
+            trace_.emit("http failed " + url + " " + *transfer->failure);
         if (transfer->spec.onFailure)
             transfer->spec.onFailure(*transfer->failure);
         return;
@@ -501,7 +501,7 @@ void HttpClient::deliverEnd(RequestId id) {
 
     int status = transfer->status;
     if (transfer->spec.trace)
-        Trace::emit("http done " + url + " " + std::to_string(status) + " " +
+        trace_.emit("http done " + url + " " + std::to_string(status) + " " +
                     std::to_string(transfer->loaded));
     if (transfer->spec.onComplete)
         transfer->spec.onComplete(status, std::move(transfer->body));

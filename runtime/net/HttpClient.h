@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/base/Bytes.h"
+#include "runtime/base/Trace.h"
 #include "runtime/loop/EventLoop.h"
 
 #include <chrono>
@@ -55,7 +56,7 @@ public:
     static constexpr std::uint64_t defaultMaxBodyBytes = kMaxMovieBytes;
     static constexpr std::uint64_t defaultMaxBufferedBytes = 2ull << 30;
 
-    explicit HttpClient(EventLoop& loop);
+    HttpClient(EventLoop& loop, const Trace& trace);
     // Cancels whatever still runs: no event of it is delivered afterwards.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -71,6 +72,8 @@ public:
     // share back when it ends or is cancelled. Applies from the next share taken.
     void setMaxBufferedBytes(std::uint64_t bytes) { maxBufferedBytes_ = bytes; }
     std::uint64_t maxBufferedBytes() const { return maxBufferedBytes_; }
+
+    const Trace& trace() const { return trace_; }
 
     RequestId start(HttpRequestSpec spec);
     // Ends the request without any further event and releases its callbacks; an id that is not
@@ -104,6 +107,7 @@ private:
     void deliverEnd(RequestId id);
 
     EventLoop& loop_;
+    const Trace& trace_;
     CURLM* multi_ = nullptr;
     std::chrono::milliseconds idleTimeout_ = defaultIdleTimeout;
     std::uint64_t maxBodyBytes_ = defaultMaxBodyBytes;

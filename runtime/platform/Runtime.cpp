@@ -2,7 +2,6 @@
 
 #include "runtime/display/FrameClock.h"
 #include "runtime/files/DeviceFileSystem.h"
-#include "runtime/net/HttpClient.h"
 
 #include <stdexcept>
 
@@ -18,11 +17,12 @@ Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     if (running)
         throw std::logic_error("one runtime at a time");
     files_ = std::make_unique<DeviceFileSystem>(
-        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot);
+        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot, trace_);
     files_->setPackageFolder(settings_.packageFolder);
-    if (auto set = files_->setUserDirectory(settings_.userDirectory); !set)
-        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + set.error().word());
-    http_ = std::make_unique<HttpClient>(loop_);
+    if (!files_->setUserDirectory(settings_.userDirectory) ||
+        (!settings_.storageDirectory.empty() && !files_->setStorageDirectory(settings_.storageDirectory)))
+        throw std::invalid_argument("the runtime's settings name no device path: make it with create()");
+    http_ = std::make_unique<HttpClient>(loop_, trace_);
     http_->setIdleTimeout(settings_.httpIdleTimeout);
     running = this;
     stage_ = DisplayObject::make<Stage>();
@@ -38,9 +38,14 @@ Runtime::~Runtime() {
 }
 
 Result<std::unique_ptr<Runtime>> Runtime::create(Settings settings) {
-    if (auto normalized = DeviceFileSystem::normalizeDevicePath(settings.userDirectory); !normalized)
-        return Error::malformed("user directory " + settings.userDirectory + ": " +
-                                normalized.error().word());
+    auto check = [](const char* what, const std::string& path) -> Result<void> {
+        if (auto normalized = DeviceFileSystem::normalizeDevicePath(path); !normalized)
+            return Error::malformed(what + path + ": " + normalized.error().word());
+        return {};
+    };
+    TRY(check("user directory ", settings.userDirectory));
+    if (!settings.storageDirectory.empty())
+        TRY(check("storage directory ", settings.storageDirectory));
     return std::make_unique<Runtime>(std::move(settings));
 }
 
