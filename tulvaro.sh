@@ -3,6 +3,7 @@
 #   ./tulvaro.sh run            install what is needed, build, start the app with the sample content
 #   ./tulvaro.sh test           install what is needed, build, run every test
 #   ./tulvaro.sh test-sanitize  the same tests in a build with AddressSanitizer and UBSan
+#   ./tulvaro.sh test-release   the same tests in a Release build, the one a publisher makes
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,7 +30,7 @@ install_packages() {
 build() { # build DIR [cmake options...]
     local dir="$1"
     shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DTULVARO_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
@@ -54,8 +55,13 @@ test-sanitize)
     build build-asan -DTULVARO_SANITIZE=ON -DTULVARO_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
     ;;
+test-release)
+    install_packages
+    build build-release -DCMAKE_BUILD_TYPE=Release
+    run_tests build-release
+    ;;
 *)
-    sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

@@ -8,6 +8,7 @@
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
 #include "page/ContentPage.h"
+#include "page/ContentSettings.h"
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/TextField.h"
 #include "runtime/platform/Runtime.h"
@@ -76,7 +77,8 @@ void listEntrySixSlots(benchmark::State& state) {
     Runtime::Settings settings;
     settings.deviceRoot = device.path();
     Runtime runtime(settings);
-    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0]);
+    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0],
+                                                 std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
     runtime.stage().addChild(page);
     runtime.tick();
     for (auto _ : state) {
@@ -93,10 +95,14 @@ BENCHMARK(listEntrySixSlots)->ArgName("stored")->Arg(0)->Arg(6);
 std::unique_ptr<Runtime> appWithPageListed(benchmark::State& state, const ScratchDevice& device) {
     host::HostOptions options;
     options.deviceRoot = device.path().string();
-    std::string error;
-    auto runtime = host::makeRuntime(options, error);
-    if (!runtime || !host::startApp(*runtime, error)) {
-        state.SkipWithError(error.c_str());
+    auto made = host::makeRuntime(options);
+    if (!made) {
+        state.SkipWithError(made.error().message().c_str());
+        return nullptr;
+    }
+    std::unique_ptr<Runtime> runtime = made.release_value();
+    if (auto started = host::startApp(*runtime); !started) {
+        state.SkipWithError(started.error().message().c_str());
         return nullptr;
     }
     runtime->application().dispatchActivate();

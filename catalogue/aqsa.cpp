@@ -3,17 +3,24 @@
 namespace tulvaro::catalogue {
 
 const Section& aqsa() {
-    static const Section section{"Aqsa",
-                                 "Aqsaa",
-                                 "gotoAqsaa",
-                                 "s01",
-                                 "Aqsa",
-                                 "Aqsaa",
-                                 {
-                                     {"Symbol10_28", 6, 1},
-                                     {"Symbol10copy_39", 6, 7},
-                                     {"Symbol10copy2_40", 2, 13},
-                                 }};
+    static const Section section{
+        .name = "Aqsa",
+        .button = "Aqsaa",
+        .handler = "gotoAqsaa",
+        .label = "s01",
+        .folder = "Aqsa",
+        .stem = "Aqsaa",
+        .labelFrame = 1,
+        .wiringFrame = 3,
+        .stopFrame = 267,
+        .pagerClass = "Symbol4_26",
+        .pages =
+            {
+                {.className = "Symbol10_28", .slotCount = 6, .firstMovie = 1},
+                {.className = "Symbol10copy_39", .slotCount = 6, .firstMovie = 7},
+                {.className = "Symbol10copy2_40", .slotCount = 2, .firstMovie = 13},
+            },
+    };
     return section;
 }
 

@@ -3,18 +3,25 @@
 namespace tulvaro::catalogue {
 
 const Section& athaar() {
-    static const Section section{"Athaar",
-                                 "Athaar",
-                                 "gotoAthaar",
-                                 "s05",
-                                 "Athaar",
-                                 "Athaar",
-                                 {
-                                     {"Symbol10copy40_62", 6, 1},
-                                     {"Symbol10copy41_63", 6, 7},
-                                     {"Symbol10copy42_64", 6, 13},
-                                     {"Symbol10copy43_65", 3, 19},
-                                 }};
+    static const Section section{
+        .name = "Athaar",
+        .button = "Athaar",
+        .handler = "gotoAthaar",
+        .label = "s05",
+        .folder = "Athaar",
+        .stem = "Athaar",
+        .labelFrame = 1033,
+        .wiringFrame = 1034,
+        .stopFrame = 1283,
+        .pagerClass = "Symbol4copy3_41",
+        .pages =
+            {
+                {.className = "Symbol10copy40_62", .slotCount = 6, .firstMovie = 1},
+                {.className = "Symbol10copy41_63", .slotCount = 6, .firstMovie = 7},
+                {.className = "Symbol10copy42_64", .slotCount = 6, .firstMovie = 13},
+                {.className = "Symbol10copy43_65", .slotCount = 3, .firstMovie = 19},
+            },
+    };
     return section;
 }
 

@@ -3,19 +3,26 @@
 namespace tulvaro::catalogue {
 
 const Section& persons() {
-    static const Section section{"Persons",
-                                 "Persons",
-                                 "gotoPersons",
-                                 "s02",
-                                 "Persons",
-                                 "Persons",
-                                 {
-                                     {"Symbol10copy29_43", 6, 1},
-                                     {"Symbol10copy25_44", 6, 7},
-                                     {"Symbol10copy26_45", 6, 13},
-                                     {"Symbol10copy27_46", 6, 19},
-                                     {"Symbol10copy28_47", 2, 25},
-                                 }};
+    static const Section section{
+        .name = "Persons",
+        .button = "Persons",
+        .handler = "gotoPersons",
+        .label = "s02",
+        .folder = "Persons",
+        .stem = "Persons",
+        .labelFrame = 268,
+        .wiringFrame = 275,
+        .stopFrame = 526,
+        .pagerClass = "Symbol4copy3_41",
+        .pages =
+            {
+                {.className = "Symbol10copy29_43", .slotCount = 6, .firstMovie = 1},
+                {.className = "Symbol10copy25_44", .slotCount = 6, .firstMovie = 7},
+                {.className = "Symbol10copy26_45", .slotCount = 6, .firstMovie = 13},
+                {.className = "Symbol10copy27_46", .slotCount = 6, .firstMovie = 19},
+                {.className = "Symbol10copy28_47", .slotCount = 2, .firstMovie = 25},
+            },
+    };
     return section;
 }
 

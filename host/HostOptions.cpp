@@ -84,7 +84,7 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
         else if (arg == "--deny-permission")
             o.denyPermission = true;
         else if (arg == "--http-idle-timeout")
-            ok = number(o.httpIdleTimeoutSeconds);
+            ok = number(o.httpIdleTimeoutSeconds.emplace());
         else if (arg == "--content-base")
             ok = value(o.contentBase);
         else if (arg == "--probe")

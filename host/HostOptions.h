@@ -20,7 +20,8 @@ struct HostOptions {
     std::optional<std::string> packageDir;
     int framesPerSecond = 200;
     bool denyPermission = false;
-    int httpIdleTimeoutSeconds = 60;
+    // Unset: the runtime's own idle time-out.
+    std::optional<int> httpIdleTimeoutSeconds;
     std::optional<std::string> contentBase;
     std::optional<std::string> probe;
     std::optional<std::string> digestsFile;

@@ -4,8 +4,6 @@
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
 #include "host/ScreenCommands.h"
-#include "page/ContentSettings.h"
-#include "runtime/base/Trace.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/screen/StageWindow.h"
@@ -14,6 +12,8 @@
 #include <charconv>
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
@@ -49,18 +49,51 @@ bool parseCount(const std::string& text, long& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
+// A command line split into its first word and the rest, comments and outer white space gone.
+struct CommandLine {
+    std::string command;
+    std::string rest;
+};
+
+CommandLine splitCommand(const std::string& rawLine) {
+    std::string line = trimmed(withoutComment(rawLine));
+    std::istringstream words(line);
+    CommandLine parsed;
+    words >> parsed.command;
+    parsed.rest = trimmed(line.substr(parsed.command.size()));
+    return parsed;
+}
+
+// `frames N` and `wait`, the commands that run the clock; both modes read them here, and run
+// them on their own clock.
+struct ClockCommand {
+    long frames = 0; // for `frames`
+    bool wait = false;
+    std::string error;
+};
+
+std::optional<ClockCommand> clockCommand(const CommandLine& line) {
+    ClockCommand clock;
+    if (line.command == "frames") {
+        if (!parseCount(line.rest, clock.frames))
+            clock.error = "frames needs a whole number, not '" + line.rest + "'";
+        return clock;
+    }
+    if (line.command == "wait") {
+        clock.wait = true;
+        if (!line.rest.empty())
+            clock.error = "wait takes no argument";
+        return clock;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 HostProgram::HostProgram(HostOptions options, std::ostream& out, std::ostream& err)
     : options_(std::move(options)), out_(out), err_(err) {}
 
-HostProgram::~HostProgram() {
-    screen_.reset();
-    runtime_.reset();
-    Trace::setSink({});
-    // The test-only overrides of the content settings end with this run of the host.
-    ContentSettings::restoreBuildSettings();
-}
+HostProgram::~HostProgram() = default;
 
 bool HostProgram::exited() const {
     return runtime_->application().exitRequested();
@@ -71,17 +104,16 @@ void HostProgram::deliver() {
 }
 
 bool HostProgram::start() {
-    if (options_.trace) {
-        Trace::setSink([this](std::string_view line) { out_ << "* " << line << '\n'; });
-    }
-    std::string error;
-    runtime_ = makeRuntime(options_, error);
-    if (!runtime_) {
-        err_ << "tulvaro: " << error << '\n';
+    auto runtime = makeRuntime(options_);
+    if (!runtime) {
+        err_ << "tulvaro: " << runtime.error().message() << '\n';
         return false;
     }
-    if (!startApp(*runtime_, error)) {
-        err_ << "tulvaro: " << error << '\n';
+    runtime_ = runtime.release_value();
+    if (options_.trace)
+        runtime_->trace().setSink([this](std::string_view line) { out_ << "* " << line << '\n'; });
+    if (auto started = startApp(*runtime_); !started) {
+        err_ << "tulvaro: " << started.error().message() << '\n';
         return false;
     }
     screen_ = std::make_unique<ScreenCommands>(*runtime_);
@@ -123,25 +155,15 @@ HostProgram::CommandResult HostProgram::waitUntilIdle() {
 }
 
 HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
-    std::string line = trimmed(withoutComment(rawLine));
-    if (line.empty())
+    auto [command, rest] = splitCommand(rawLine);
+    if (command.empty())
         return {};
-    std::istringstream words(line);
-    std::string command;
-    words >> command;
-    std::string rest = trimmed(line.substr(command.size()));
     Stage& stage = runtime_->stage();
 
-    if (command == "frames") {
-        long count = 0;
-        if (!parseCount(rest, count))
-            return {false, "frames needs a whole number, not '" + rest + "'"};
-        return runFrames(count);
-    }
-    if (command == "wait") {
-        if (!rest.empty())
-            return {false, "wait takes no argument"};
-        return waitUntilIdle();
+    if (auto clock = clockCommand({command, rest})) {
+        if (!clock->error.empty())
+            return {false, clock->error};
+        return clock->wait ? waitUntilIdle() : runFrames(clock->frames);
     }
     if (command == "tap") {
         DisplayObject* target = &stage;
@@ -173,8 +195,10 @@ HostProgram::CommandResult HostProgram::execute(const std::string& rawLine) {
         long code = 0;
         if (rest == "back")
             code = Keyboard::Back;
-        else if (!parseCount(rest, code))
-            return {false, "key needs 'back' or a key code, not '" + rest + "'"};
+        // A code past the int range would wrap round to some other key, the back key among them.
+        else if (!parseCount(rest, code) || code > std::numeric_limits<int>::max())
+            return {false, "key needs 'back' or a key code from 0 to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", not '" + rest + "'"};
         runtime_->application().dispatchKeyDown(static_cast<int>(code));
         return {};
     }
@@ -298,18 +322,16 @@ int HostProgram::runInteractive() {
         if (!pendingInput_.empty()) {
             std::string line = pendingInput_.front();
             pendingInput_.pop_front();
-            std::istringstream words(trimmed(withoutComment(line)));
-            std::string command, argument, extra;
-            words >> command >> argument >> extra;
-            long count = 0;
-            if (command == "frames" && extra.empty() && parseCount(argument, count) && count > 0) {
-                framesToRun = count;
-            } else if (command == "wait" && argument.empty()) {
+            CommandLine parsed = splitCommand(line);
+            auto clock = clockCommand(parsed);
+            if (clock && clock->error.empty() && clock->wait) {
                 waiting = true;
                 waitDeadline = Clock::now() + waitLimit;
-            } else if (command == "quit" && argument.empty()) {
+            } else if (clock && clock->error.empty() && clock->frames > 0) {
+                framesToRun = clock->frames;
+            } else if (parsed.command == "quit" && parsed.rest.empty()) {
                 quit = true;
-            } else if (command == "help" && argument.empty()) {
+            } else if (parsed.command == "help" && parsed.rest.empty()) {
                 out_ << hostCommands();
                 prompt();
             } else {
@@ -317,7 +339,7 @@ int HostProgram::runInteractive() {
                 if (!result.ok)
                     out_ << "error: " << result.error << '\n';
                 // A `show` has just printed the screen.
-                if (result.ok && command == "show")
+                if (result.ok && parsed.command == "show")
                     out_ << (window ? "" : "> ") << std::flush;
                 else if (!exited())
                     prompt();

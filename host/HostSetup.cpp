@@ -6,11 +6,28 @@
 #include "shell/AppClasses.h"
 #include "shell/ShellArt.h"
 
-#include <stdexcept>
-
 namespace tulvaro::host {
 
-std::unique_ptr<Runtime> makeRuntime(const HostOptions& options, std::string& error) {
+namespace {
+
+// The build's content settings, or for tests another content server, probe and digest manifest.
+Result<ContentSettings> contentSettings(const HostOptions& options) {
+    ContentSettings content = ContentSettings::ofBuild();
+    if (options.contentBase) {
+        content.contentBaseAddress = *options.contentBase;
+        while (!content.contentBaseAddress.empty() && content.contentBaseAddress.back() == '/')
+            content.contentBaseAddress.pop_back();
+    }
+    if (options.probe)
+        content.probeAddress = *options.probe;
+    if (options.digestsFile)
+        content.digests = TRY(DigestManifest::load(*options.digestsFile));
+    return content;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Runtime>> makeRuntime(const HostOptions& options) {
     Runtime::Settings settings;
     settings.deviceRoot = options.deviceRoot ? std::filesystem::path(*options.deviceRoot)
                                              : DeviceFileSystem::defaultDeviceRoot();
@@ -18,46 +35,23 @@ std::unique_ptr<Runtime> makeRuntime(const HostOptions& options, std::string& er
                                                 : std::filesystem::path(TULVARO_PACKAGE_DIR);
     if (options.userDirectory)
         settings.userDirectory = *options.userDirectory;
+    settings.storageDirectory = appStorageDirectory;
     settings.grantStoragePermission = !options.denyPermission;
-    settings.httpIdleTimeout = std::chrono::seconds(options.httpIdleTimeoutSeconds);
-    // For tests only: another content server, probe and digest manifest than the build's.
-    ContentSettings::restoreBuildSettings();
-    if (options.contentBase || options.probe || options.digestsFile) {
-        ContentSettings content = ContentSettings::current();
-        if (options.contentBase) {
-            content.contentBaseAddress = *options.contentBase;
-            while (!content.contentBaseAddress.empty() && content.contentBaseAddress.back() == '/')
-                content.contentBaseAddress.pop_back();
-        }
-        if (options.probe)
-            content.probeAddress = *options.probe;
-        if (options.digestsFile) {
-            auto digests = DigestManifest::load(*options.digestsFile, error);
-            if (!digests)
-                return nullptr;
-            content.digests = std::move(*digests);
-        }
-        ContentSettings::override(std::move(content));
-    }
-    try {
-        auto runtime = std::make_unique<Runtime>(settings);
-        registerAppClasses(runtime->classes());
-        return runtime;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return nullptr;
-    }
+    if (options.httpIdleTimeoutSeconds)
+        settings.httpIdleTimeout = std::chrono::seconds(*options.httpIdleTimeoutSeconds);
+    auto content = std::make_shared<const ContentSettings>(TRY(contentSettings(options)));
+    auto runtime = TRY(Runtime::create(std::move(settings)));
+    registerAppClasses(runtime->classes(), content);
+    return runtime;
 }
 
-bool startApp(Runtime& runtime, std::string& error) {
+Result<void> startApp(Runtime& runtime) {
     auto launcher = runtime.classes().create("Start");
-    if (!launcher) {
-        error = "the launcher movie Start is not in the app";
-        return false;
-    }
+    if (!launcher)
+        return Error::malformed("the launcher movie Start is not in the app");
     runtime.stage().setArea(Rect{0, 0, art::stageWidth, art::stageHeight});
     runtime.stage().addChild(launcher);
-    return true;
+    return {};
 }
 
 } // namespace tulvaro::host

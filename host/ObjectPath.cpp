@@ -65,10 +65,11 @@ PathMatch findByPath(DisplayObject& root, const std::string& path) {
         return {found.front(), {}};
     if (found.empty())
         return {nullptr, "no object matches '" + path + "'"};
-    std::string message = "'" + path + "' matches " + std::to_string(found.size()) + " objects:";
+    std::ostringstream message;
+    message << "'" << path << "' matches " << found.size() << " objects:";
     for (auto* object : found)
-        message += " " + pathOf(*object);
-    return {nullptr, message};
+        message << ' ' << pathOf(*object);
+    return {nullptr, message.str()};
 }
 
 } // namespace tulvaro::host

@@ -2,9 +2,9 @@
 # Starts the app in interactive mode with its movies served from this machine:
 #   host/run-app.sh BUILD-DIR [host options...]
 # When the build fetches its movies from 127.0.0.1 (the default), the sample movies are generated
-# once into ${XDG_DATA_HOME:-~/.local/share}/tulvaro/content, served by tulvaro-content for as
-# long as the app runs, and the server is stopped when the app ends. A build set to another
-# content server starts the app alone.
+# into ${XDG_DATA_HOME:-~/.local/share}/tulvaro/content when they are not all there, served by
+# tulvaro-content for as long as the app runs, and the server is stopped when the app ends. A
+# build set to another content server starts the app alone.
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -d "$1" ]; then
@@ -44,8 +44,9 @@ port="${BASH_REMATCH[1]}"
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/tulvaro"
 content="$data/content"
-# The movies are generated again only when they are not the ones the build expects.
-if ! cmp -s "$content/digests.sha256" "$manifest"; then
+# The movies are generated again when they are not the ones the build expects, or when one of
+# them is missing or has another size than generated: its download would fail for good.
+if ! cmp -s "$content/digests.sha256" "$manifest" || ! "$tool" check "$content" >/dev/null 2>&1; then
     say "generating the sample movies into $content"
     mkdir -p "$data"
     # Into a fresh folder first, so that an interrupted run leaves no half-written content behind.

@@ -3,10 +3,13 @@
 #include "page/ContentSettings.h"
 #include "page/PageArt.h"
 #include "page/SlotNames.h"
+#include "runtime/base/Trace.h"
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/net/UrlLoader.h"
 #include "runtime/platform/Runtime.h"
+
+#include <exception>
 
 namespace tulvaro {
 
@@ -23,14 +26,14 @@ template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>
 
 } // namespace
 
-ContentPage::ContentPage(const Section& section, const PageRow& row)
-    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), n_(row.slotCount),
-      slots_(static_cast<std::size_t>(row.slotCount)) {
-    const auto& settings = ContentSettings::current();
+ContentPage::ContentPage(const Section& section, const PageRow& row,
+                         std::shared_ptr<const ContentSettings> settings)
+    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), settings_(std::move(settings)),
+      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
     for (int k = 1; k <= n_; ++k) {
         auto& s = slot(k);
         s.fileName = section.fileName(row.firstMovie + k - 1);
-        s.paths = moviePaths(settings.contentBaseAddress, section.folder, s.fileName);
+        s.paths = moviePaths(settings_->contentBaseAddress, section.folder, s.fileName);
     }
     placeControls();
     std::vector<std::string> fileNames;
@@ -98,7 +101,7 @@ void ContentPage::listEntry() {
         s.swfBytes = Bytes{};
     for (auto& s : slots_)
         s.loaderContext = LoaderContext{};
-    monitor_ = ReachabilityMonitor::create(ContentSettings::current().probeAddress, runtime.http());
+    monitor_ = ReachabilityMonitor::create(settings_->probeAddress, runtime.http());
     count_ = 0;
     for (auto& s : slots_) {
         s.firstLookup.emplace(FileReference::device(runtime.files(), s.paths.firstLookup));
@@ -206,14 +209,26 @@ void ContentPage::netConnectivity(int k, Quality quality, bool available,
     }
 }
 
+bool ContentPage::matchesDigest(int k, const Bytes& bytes) const {
+    // The digest needs a little memory of libcrypto's; bytes that cannot be checked do not pass.
+    try {
+        return settings_->digests.matches(section_.folder, slots_[index(k)].fileName, bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void ContentPage::playFromFile(int k, const FileReference& file, const std::string& handler,
                                const std::shared_ptr<ReachabilityMonitor>& monitor) {
     auto& s = slot(k);
-    bool read = s.inFileStream->open(file, FileMode::Read).ok() && s.inFileStream->readAll(s.swfBytes).ok();
-    s.inFileStream->close();
+    // No movie can be larger than the largest download: a larger file is refused unread.
+    bool read = s.inFileStream->open(file, FileMode::Read).ok() &&
+                s.inFileStream->readAll(s.swfBytes, kMaxMovieBytes).ok();
+    // Closed whatever the read found; closing a read stream only lets go of the file.
+    read = s.inFileStream->close().ok() && read;
     // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
     // its code never runs and the slot stays busy.
-    if (!read || !ContentSettings::current().digests.matches(section_.folder, s.fileName, s.swfBytes)) {
+    if (!read || !matchesDigest(k, s.swfBytes)) {
         monitor->removeStatusHandler(this, handler);
         monitor->stop();
         return;
@@ -234,7 +249,8 @@ void ContentPage::download(int k, Quality quality) {
     urlLoader->setProgressHandler(
         [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
     urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
-    urlLoader->load(slot(k).paths.download(quality));
+    // Every download comes from the content server: a redirect that leaves it fails the download.
+    urlLoader->load(slot(k).paths.download(quality), settings_->contentBaseAddress);
 }
 
 void ContentPage::noNetwork() {
@@ -250,11 +266,14 @@ void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
 
 void ContentPage::complete(int k, const Bytes& data) {
     auto& s = slot(k);
+    auto file = Runtime::current().files().userDirectory().resolve(s.paths.saveRelative);
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved and the slot stays busy.
-    if (!ContentSettings::current().digests.matches(section_.folder, s.fileName, data))
+    if (!matchesDigest(k, data)) {
+        Runtime::current().trace().emit("refused " + file.devicePath() + " digest-mismatch");
         return;
-    if (!save(k, data))
+    }
+    if (!save(file, data))
         return;
     if (s.status->text() == "100%") {
         s.loading->setVisible(false);
@@ -264,15 +283,14 @@ void ContentPage::complete(int k, const Bytes& data) {
     }
 }
 
-bool ContentPage::save(int k, const Bytes& data) {
-    auto& files = Runtime::current().files();
-    auto file = files.userDirectory().resolve(slot(k).paths.saveRelative);
+bool ContentPage::save(const FileReference& file, const Bytes& data) {
     FileStream fileStream;
     if (!fileStream.open(file, FileMode::Write).ok())
         return false;
-    if (!fileStream.write(data).ok())
-        return false;
-    return fileStream.close().ok();
+    // Closed after a failed write too: the close discards the file and traces why.
+    bool written = fileStream.write(data).ok();
+    bool closed = fileStream.close().ok();
+    return written && closed;
 }
 
 } // namespace tulvaro

@@ -19,6 +19,7 @@
 namespace tulvaro {
 
 class ReachabilityMonitor;
+struct ContentSettings;
 
 // The screen on which a section offers up to six of its movies, one per slot, and plays one of
 // them inside the page. Every page of every section is this one design, filled in from a row of
@@ -27,8 +28,11 @@ class ReachabilityMonitor;
 // Frames: 1 the lead-in, 2 the list, k + 2 the movie frame of slot k. A slot's look lives only in
 // the frames and visibility of its controls.
 class ContentPage : public MovieClip {
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
+    ContentPage(const Section& section, const PageRow& row, std::shared_ptr<const ContentSettings> settings);
+
 public:
-    ContentPage(const Section& section, const PageRow& row);
     ~ContentPage() override;
 
     int slotCount() const { return n_; }
@@ -76,14 +80,17 @@ private:
     void takeDownloadButtons();
     void netConnectivity(int slot, Quality quality, bool available,
                          const std::weak_ptr<ReachabilityMonitor>& on);
+    // Whether the bytes are the slot's movie in either quality.
+    bool matchesDigest(int slot, const Bytes& bytes) const;
     void playFromFile(int slot, const FileReference& file, const std::string& handler,
                       const std::shared_ptr<ReachabilityMonitor>& on);
     void download(int slot, Quality quality);
     void noNetwork();
     void complete(int slot, const Bytes& data);
-    bool save(int slot, const Bytes& data);
+    bool save(const FileReference& file, const Bytes& data);
 
     const Section& section_;
+    std::shared_ptr<const ContentSettings> settings_;
     int n_;
     std::vector<Slot> slots_;
     std::shared_ptr<SimpleButton> bb_;

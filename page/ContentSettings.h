@@ -7,16 +7,15 @@
 namespace tulvaro {
 
 // What the content pages take from the build: the content server's base address, the address
-// the reachability monitor probes, and the expected digests of every content movie.
+// the reachability monitor probes, and the expected digests of every content movie. Each page is
+// given the settings where it is made.
 struct ContentSettings {
     std::string contentBaseAddress;
     std::string probeAddress;
     DigestManifest digests;
 
-    // The build's own settings, unless the host has put others in their place.
-    static const ContentSettings& current();
-    static void override(ContentSettings settings);
-    static void restoreBuildSettings();
+    // The settings the build was made with.
+    static ContentSettings ofBuild();
 };
 
 } // namespace tulvaro

@@ -1,47 +1,44 @@
 #include "page/DigestManifest.h"
 
+#include "page/MoviePaths.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <vector>
 
 namespace tulvaro {
 
 namespace {
 
-struct Entry {
-    Sha256Digest digest;
-    bool high = false;
-    std::string folder;
-    std::string fileName;
-};
-
 bool isBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// A folder or file name: no separator, and nothing that would make a name look alike but differ.
-bool isName(std::string_view part) {
-    if (part.empty())
-        return false;
-    for (char c : part)
-        if (c == '/' || c == ' ' || c == '\t' || c == '\r')
-            return false;
-    return true;
+// A name that is empty, "." or "..", or that holds white space or a control character, names
+// another file than it seems to, or none at all.
+Result<void> checkName(std::string_view name) {
+    if (name.empty())
+        return Error::malformed("empty folder or file name");
+    if (name == "." || name == "..")
+        return Error::malformed("'.' and '..' are not folder or file names");
+    for (char c : name) {
+        if (c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return Error::malformed("a folder or file name holds a space or a control character");
+    }
+    return {};
 }
 
-std::optional<Entry> parseEntry(std::string_view line, std::string& reason) {
+// One line that is not blank; the entry's names point into the line.
+Result<DigestEntry> parseEntry(std::string_view line) {
     constexpr std::size_t hexLength = 64;
     std::optional<Sha256Digest> digest =
         line.size() >= hexLength ? sha256FromHex(line.substr(0, hexLength)) : std::nullopt;
     if (!digest) {
-        reason = "expected 64 hex digits at the start";
-        return std::nullopt;
+        return Error::malformed("expected 64 hex digits at the start");
     }
     std::string_view rest = line.substr(hexLength);
     if (!rest.starts_with("  ") && !rest.starts_with(" *")) {
-        reason = "expected two spaces, or a space and '*', after the digest";
-        return std::nullopt;
+        return Error::malformed("expected two spaces, or a space and '*', after the digest");
     }
     std::string_view path = rest.substr(2);
 
@@ -53,77 +50,109 @@ std::optional<Entry> parseEntry(std::string_view line, std::string& reason) {
             break;
         start = slash + 1;
     }
-    if (parts.size() != 3 || !isName(parts[1]) || !isName(parts[2])) {
-        reason = "expected the path High/<Folder>/<File name> or Low/<Folder>/<File name>";
-        return std::nullopt;
+    if (parts.size() != 3) {
+        return Error::malformed("expected the path High/<Folder>/<File name> or Low/<Folder>/<File name>");
     }
-    if (parts[0] != "High" && parts[0] != "Low") {
-        reason = "expected the quality High or Low";
-        return std::nullopt;
+    if (parts[0] != qualityName(Quality::High) && parts[0] != qualityName(Quality::Low)) {
+        return Error::malformed("expected the quality High or Low");
     }
-    return Entry{*digest, parts[0] == "High", std::string(parts[1]), std::string(parts[2])};
+    TRY(checkName(parts[1]));
+    TRY(checkName(parts[2]));
+    Quality quality = parts[0] == qualityName(Quality::High) ? Quality::High : Quality::Low;
+    return DigestEntry{quality, parts[1], parts[2], *digest};
 }
 
-std::string movieKey(std::string_view folder, std::string_view fileName) {
-    std::string key(folder);
-    key += '/';
-    key += fileName;
-    return key;
-}
-
-} // namespace
-
-std::optional<DigestManifest> DigestManifest::parse(std::string_view text, std::string& error) {
-    DigestManifest manifest;
-    std::map<std::string, std::size_t> firstLines; // "Quality/Folder/File name" → its line
+// The entries of a manifest's text, pointing into it, each quality and movie once. A rejection's
+// detail is the number of the line it is about.
+Result<std::vector<DigestEntry>> readEntries(std::string_view text) {
+    std::vector<DigestEntry> entries;
+    struct First {
+        std::size_t line;
+        Sha256Digest digest;
+    };
+    std::map<std::string, First, std::less<>> firsts; // by "Quality/Folder/File name"
     std::size_t number = 0;
     while (!text.empty()) {
         ++number;
         std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        // As sha256sum -c does: a line that ends in CRLF is the same line as one that ends in LF.
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
         if (isBlank(line))
             continue;
 
-        std::string reason;
-        std::optional<Entry> entry = parseEntry(line, reason);
-        if (!entry) {
-            error = "line " + std::to_string(number) + ": " + reason;
-            return std::nullopt;
+        Result<DigestEntry> entry = parseEntry(line);
+        if (!entry)
+            return Error::malformed(entry.error().message(), static_cast<int>(number));
+        std::string path = servedMovie(entry->quality, entry->folder, entry->fileName);
+        auto [first, added] = firsts.emplace(path, First{number, entry->digest});
+        if (!added) {
+            // The same digest again says nothing new; another one contradicts the first.
+            if (first->second.digest == entry->digest)
+                continue;
+            return Error::malformed("a different digest for " + path + " than on line " +
+                                        std::to_string(first->second.line),
+                                    static_cast<int>(number));
         }
-        std::string key = movieKey(entry->folder, entry->fileName);
-        std::string qualified = (entry->high ? "High/" : "Low/") + key;
-        if (auto [first, added] = firstLines.emplace(qualified, number); !added) {
-            error = "line " + std::to_string(number) + ": second digest for " + qualified +
-                    " (first on line " + std::to_string(first->second) + ")";
-            return std::nullopt;
-        }
-        MovieDigests& digests = manifest.movies_[key];
-        (entry->high ? digests.high : digests.low) = entry->digest;
+        entries.push_back(*entry);
     }
-    return manifest;
+    if (entries.empty())
+        return Error::malformed("no digest in the manifest, so no movie could ever play", 1);
+    return entries;
 }
 
-std::optional<DigestManifest> DigestManifest::load(const std::filesystem::path& file, std::string& error) {
+// `where` goes in front of the line number of an error: "line " or "FILE:".
+Result<DigestManifest> fromText(std::string_view text, const std::string& where) {
+    Result<std::vector<DigestEntry>> entries = readEntries(text);
+    if (!entries)
+        return Error::malformed(where + std::to_string(entries.error().detail()) + ": " +
+                                entries.error().message());
+    return DigestManifest(*entries);
+}
+
+} // namespace
+
+DigestManifest::DigestManifest(std::span<const DigestEntry> entries) {
+    for (const DigestEntry& entry : entries) {
+        MovieDigests& digests = movies_[movieInFolder(entry.folder, entry.fileName)];
+        (entry.quality == Quality::High ? digests.high : digests.low) = entry.digest;
+    }
+}
+
+Result<DigestManifest> DigestManifest::parse(std::string_view text) {
+    return fromText(text, "line ");
+}
+
+Result<DigestManifest> DigestManifest::load(const std::filesystem::path& file) {
     std::error_code ignored;
     std::ifstream in(file, std::ios::binary);
-    if (!std::filesystem::is_regular_file(file, ignored) || !in) {
-        error = file.string() + ": cannot be opened";
-        return std::nullopt;
-    }
+    if (!std::filesystem::is_regular_file(file, ignored) || !in)
+        return Error::malformed(file.string() + ": cannot be opened");
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        error = file.string() + ": cannot be read";
-        return std::nullopt;
+    if (in.bad())
+        return Error::malformed(file.string() + ": cannot be read");
+    return fromText(text, file.string() + ":");
+}
+
+std::vector<DigestEntry> DigestManifest::entries() const {
+    std::vector<DigestEntry> all;
+    for (const auto& [key, digests] : movies_) {
+        std::string_view path = key;
+        std::size_t slash = path.find('/');
+        std::string_view folder = path.substr(0, slash);
+        std::string_view fileName = path.substr(slash + 1);
+        if (digests.high)
+            all.push_back({Quality::High, folder, fileName, *digests.high});
+        if (digests.low)
+            all.push_back({Quality::Low, folder, fileName, *digests.low});
     }
-    std::optional<DigestManifest> manifest = parse(text, error);
-    if (!manifest)
-        error = file.string() + ": " + error;
-    return manifest;
+    return all;
 }
 
 MovieDigests DigestManifest::lookup(std::string_view folder, std::string_view fileName) const {
-    auto found = movies_.find(movieKey(folder, fileName));
+    auto found = movies_.find(movieInFolder(folder, fileName));
     return found == movies_.end() ? MovieDigests{} : found->second;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page/Quality.h"
+#include "runtime/base/Result.h"
 #include "runtime/crypto/Sha256.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tulvaro {
 
@@ -19,16 +22,38 @@ struct MovieDigests {
     std::optional<Sha256Digest> low;
 };
 
+// The expected digest of one movie file in one quality: what one line of a manifest says.
+struct DigestEntry {
+    Quality quality;
+    std::string_view folder;
+    std::string_view fileName;
+    Sha256Digest digest;
+
+    bool operator==(const DigestEntry&) const = default;
+};
+
 // The digests that stored movies are checked against, one per movie and quality, in the text
 // that sha256sum prints when run in the content server's folder:
 //   <64 hex digits>  High/Aqsa/Aqsaa_001.swf
-// (or " *" for sha256sum's binary marker). Blank lines are allowed; any other line is an error,
-// as is a second digest for the same quality and movie.
+// Taken as `sha256sum -c` takes it: hex digits of either case, " *" (the binary marker) in place
+// of the two spaces, lines that end in CRLF. Blank lines are allowed. Rejected: any other line,
+// a path that is not High or Low and two plain names, a second digest for the same quality and
+// movie that differs from the first, and a manifest without a digest, in which no movie could
+// ever play.
 class DigestManifest {
 public:
-    // Errors read "line N: what is wrong"; load() puts the file name in front.
-    static std::optional<DigestManifest> parse(std::string_view text, std::string& error);
-    static std::optional<DigestManifest> load(const std::filesystem::path& file, std::string& error);
+    // Matches nothing.
+    DigestManifest() = default;
+    // From entries already known to be good, such as the build's table: nothing is checked.
+    explicit DigestManifest(std::span<const DigestEntry> entries);
+
+    // A Malformed error whose message reads "line N: what is wrong"; load()'s read "FILE:N: what is
+    // wrong", or name the file that cannot be read.
+    static Result<DigestManifest> parse(std::string_view text);
+    static Result<DigestManifest> load(const std::filesystem::path& file);
+
+    // Every digest, by folder and file name, High before Low; the names point into this manifest.
+    std::vector<DigestEntry> entries() const;
 
     MovieDigests lookup(std::string_view folder, std::string_view fileName) const;
     // The bytes are the movie as served in either quality: both qualities share one stored file.
@@ -36,7 +61,7 @@ public:
                  std::span<const std::uint8_t> bytes) const;
 
 private:
-    // Keyed "Folder/File name".
+    // Keyed "Folder/File name"; neither name holds a '/'.
     std::map<std::string, MovieDigests, std::less<>> movies_;
 };
 

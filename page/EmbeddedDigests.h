@@ -1,11 +1,14 @@
 #pragma once
 
-#include <string_view>
+#include "page/DigestManifest.h"
+
+#include <span>
 
 namespace tulvaro {
 
-// The digest manifest the build was configured with (TULVARO_DIGEST_MANIFEST), in the text form
-// that DigestManifest parses. The configure step has already rejected a malformed manifest.
-std::string_view embeddedDigestManifest();
+// The digests of the manifest the build was made with (TULVARO_DIGEST_MANIFEST): the table that
+// the build's manifest tool wrote once the manifest passed DigestManifest's own checks, so it is
+// never empty and holds no quality and movie twice.
+std::span<const DigestEntry> embeddedDigests();
 
 } // namespace tulvaro

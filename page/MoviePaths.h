@@ -7,6 +7,13 @@
 
 namespace tulvaro {
 
+// "Aqsa/Aqsaa_001.swf": a movie's path below the Tulvaro folder of storage, and the key it is
+// known by in the digest manifest.
+std::string movieInFolder(std::string_view folder, std::string_view fileName);
+// "High/Aqsa/Aqsaa_001.swf": a movie file's path below the content server's Tulvaro folder, the
+// path the digest manifest names it by.
+std::string servedMovie(Quality quality, std::string_view folder, std::string_view fileName);
+
 // Where one content movie is fetched from, saved to and looked for.
 struct MoviePaths {
     std::string downloadHigh;

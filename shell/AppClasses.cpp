@@ -7,10 +7,10 @@
 
 namespace tulvaro {
 
-void registerAppClasses(ClassRegistry& classes) {
+void registerAppClasses(ClassRegistry& classes, const std::shared_ptr<const ContentSettings>& settings) {
     classes.define("Start", [] { return DisplayObject::make<Launcher>(); });
     classes.define("index", [] { return DisplayObject::make<Menu>(); });
-    registerPageClasses(classes);
+    registerPageClasses(classes, settings);
 }
 
 } // namespace tulvaro

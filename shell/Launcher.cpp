@@ -21,9 +21,8 @@ Launcher::Launcher() : MovieClip("Start", art::launcherFrames) {
 void Launcher::frame1() {
     // The application object holds these weakly: they do not keep the launcher alive.
     auto& app = Runtime::current().application();
-    auto self = shared_from_this();
-    app.activate().add(self, "handleActivate", [this] { handleActivate(); });
-    app.keyDown().add(self, "handleKeys", [this](const KeyEvent& event) { handleKeys(event); });
+    app.activate().connect(this, "handleActivate", &Launcher::handleActivate);
+    app.keyDown().connect(this, "handleKeys", &Launcher::handleKeys);
 }
 
 void Launcher::handleActivate() {

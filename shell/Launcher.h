@@ -11,9 +11,11 @@ struct KeyEvent;
 // is active, exits on the hardware back key from whatever is shown, plays its drawn frames and
 // on its last one loads the menu movie and shows it inside itself.
 class Launcher : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     Launcher();
 
+public:
     void handleActivate();
     void handleKeys(const KeyEvent& event);
 

@@ -34,28 +34,29 @@ Menu::Menu() : MovieClip("index", art::menuFrames) {
 
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const Section& section = *sections[i];
-        const auto& span = art::menuSpans[i];
-        addLabel(span.labelFrame, std::string(section.label));
-        place("pager" + std::to_string(i + 1), span.labelFrame, span.stopFrame, [&section, i] {
-            return DisplayObject::make<SectionPager>(std::string(art::pagerClasses[i]), section);
+        addLabel(section.labelFrame, std::string(section.label));
+        place("pager" + std::to_string(i + 1), section.labelFrame, section.stopFrame, [&section] {
+            return DisplayObject::make<SectionPager>(std::string(section.pagerClass), section);
         });
     }
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        place(std::string(sections[i]->button), art::sectionButtonFirstFrame, art::sectionButtonLastFrame,
-              makeSectionButton,
+        place(std::string(sections[i]->button), 1, art::menuFrames, makeSectionButton,
               [this, i](const auto& object) { buttons_[i] = std::static_pointer_cast<MovieClip>(object); });
     }
     art::arrangeMenu(*this);
 
-    addFrameScript(art::menuSpans[0].wiringFrame, [this] {
-        Permissions();
-        buttons_[0]->gotoAndStop(2);
-        wire(0);
-    });
-    for (std::size_t i = 1; i < sections.size(); ++i)
-        addFrameScript(art::menuSpans[i].wiringFrame, [this, i] { wire(i); });
-    for (const auto& span : art::menuSpans)
-        addFrameScript(span.stopFrame, [this] { stop(); });
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        addFrameScript(sections[i]->wiringFrame, [this, i] {
+            // Aqsa's wiring frame is also the menu's first pass: it arms the permission request and
+            // selects Aqsa, which no tap has done yet.
+            if (i == 0) {
+                Permissions();
+                buttons_[0]->gotoAndStop(2);
+            }
+            wire(i);
+        });
+        addFrameScript(sections[i]->stopFrame, [this] { stop(); });
+    }
 }
 
 void Menu::Permissions() {
@@ -63,7 +64,7 @@ void Menu::Permissions() {
         onStage();
         return;
     }
-    addedToStage().add(shared_from_this(), "onStage", [this] { onStage(); });
+    addedToStage().connect(this, "onStage", &Menu::onStage);
 }
 
 void Menu::onStage() {
@@ -71,10 +72,10 @@ void Menu::onStage() {
     addedToStage().remove(this, "onStage");
     F_ = std::make_shared<PermissionFile>(
         Runtime::current().files().storageDirectory().resolve("somefile.txt").devicePath());
-    F_->permissionStatus().add(self, "onPerm", [this](PermissionStatus status) { onPerm(status); });
+    F_->permissionStatus().connect(this, "onPerm", &Menu::onPerm);
     // Every tap anywhere reaches the stage after the tapped object's own handlers.
     if (Stage* stage = this->stage())
-        stage->taps().add(self, "onClick", [this](const TapEvent& event) { onClick(event); });
+        stage->taps().connect(this, "onClick", &Menu::onClick);
 }
 
 void Menu::onClick(const TapEvent&) {
@@ -83,44 +84,22 @@ void Menu::onClick(const TapEvent&) {
 
 void Menu::onPerm(PermissionStatus) {}
 
-void Menu::gotoAqsaa(const TapEvent&) {
-    gotoSection(0);
-}
-void Menu::gotoPersons(const TapEvent&) {
-    gotoSection(1);
-}
-void Menu::gotoCity(const TapEvent&) {
-    gotoSection(2);
-}
-void Menu::gotoHistory(const TapEvent&) {
-    gotoSection(3);
-}
-void Menu::gotoAthaar(const TapEvent&) {
-    gotoSection(4);
-}
-
-void Menu::gotoSection(std::size_t section) {
+void Menu::gotoSection(const Section* section) {
     Runtime::current().sounds().stopAll();
-    gotoAndPlay(catalogue::sections()[section]->label);
+    gotoAndPlay(section->label);
+    const auto& sections = catalogue::sections();
     for (std::size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->gotoAndStop(i == section ? 2 : 1);
+        buttons_[i]->gotoAndStop(sections[i] == section ? 2 : 1);
 }
 
 void Menu::wire(std::size_t shown) {
-    using Handler = void (Menu::*)(const TapEvent&);
-    static constexpr std::array<Handler, 5> handlers{&Menu::gotoAqsaa, &Menu::gotoPersons, &Menu::gotoCity,
-                                                     &Menu::gotoHistory, &Menu::gotoAthaar};
-    auto self = shared_from_this();
     const auto& sections = catalogue::sections();
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        auto name = sections[i]->handler;
-        if (i == shown) {
-            buttons_[i]->taps().remove(this, name);
-        } else {
-            Handler handler = handlers[i];
-            buttons_[i]->taps().add(self, std::string(name),
-                                    [this, handler](const TapEvent& e) { (this->*handler)(e); });
-        }
+        const Section* section = sections[i];
+        if (i == shown)
+            buttons_[i]->taps().remove(this, section->handler);
+        else
+            buttons_[i]->taps().connect(this, std::string(section->handler), &Menu::gotoSection, section);
     }
 }
 

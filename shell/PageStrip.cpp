@@ -4,21 +4,20 @@
 #include "runtime/platform/Runtime.h"
 #include "shell/ShellArt.h"
 
-#include <stdexcept>
-
 namespace tulvaro {
 
 PageStrip::PageStrip(const Section& section)
-    : MovieClip(std::string(art::pageStripClass), static_cast<int>(section.pages.size())) {
+    : MovieClip(std::string(art::pageStripClass), section.stripLength()) {
     holdOnEveryFrame();
     for (std::size_t p = 0; p < section.pages.size(); ++p) {
         int frame = static_cast<int>(p) + 1;
         std::string className(section.pages[p].className);
-        place("", frame, frame, [className] {
-            auto page = Runtime::current().classes().create(className);
-            if (!page)
-                throw std::logic_error("page class " + className + " is not in the app");
-            return page;
+        place("", frame, frame, [className]() -> std::shared_ptr<DisplayObject> {
+            if (auto page = Runtime::current().classes().create(className))
+                return page;
+            // A class missing from the code domain shows as an empty strip frame; it cannot end
+            // the app from inside a frame script.
+            return DisplayObject::make<MovieClip>(className, 1);
         });
     }
 }

@@ -8,8 +8,11 @@ struct Section;
 
 // The page strip: holds each frame until the pager moves it.
 class PageStrip : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     explicit PageStrip(const Section& section);
+
+public:
 };
 
 } // namespace tulvaro

@@ -1,7 +1,6 @@
 #include "shell/SectionPager.h"
 
 #include "catalogue/Section.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/PageStrip.h"
 #include "shell/ShellArt.h"
@@ -21,9 +20,9 @@ SectionPager::SectionPager(std::string className, const Section& section)
 }
 
 void SectionPager::frame1() {
-    TouchInput::setGestureMode();
+    Runtime::current().stage().touchInput().setGestureMode();
     // Held once however often this frame runs.
-    aa_->swipes().add(shared_from_this(), "swipe", [this](const SwipeEvent& event) { swipe(event); });
+    aa_->swipes().connect(this, "swipe", &SectionPager::swipe);
 }
 
 void SectionPager::swipe(const SwipeEvent& event) {

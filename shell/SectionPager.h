@@ -10,9 +10,11 @@ struct Section;
 // per page of the section, page p on frame p. An upward swipe shows the next page and a downward
 // one the previous; the strip's ends are the only bounds. The pages show and hide `aa`.
 class SectionPager : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     SectionPager(std::string className, const Section& section);
 
+public:
     void swipe(const SwipeEvent& event);
     void slideDown();
     void slideUp();

@@ -1,10 +1,9 @@
 #pragma once
 
-// The drawn data of the launcher, the menu movie and the section pagers, in one place: which
-// frame each label stands on, which frames hold what, the frame counts, the art that no script
-// names, and where every placement stands and how it looks (ShellArt.cpp).
+// The drawn data of the launcher, the menu movie and the section pagers, in one place: the frame
+// counts, which frames hold what, the art that no script names, and where every placement stands
+// and how it looks (ShellArt.cpp).
 
-#include <array>
 #include <string_view>
 
 namespace tulvaro {
@@ -27,31 +26,10 @@ inline constexpr int menuFrames = 1283;
 // takes 1.3 s.
 inline constexpr int framesPerSecond = 200;
 
-// Per section, in menu order: where its label stands (the first frame of the range it may stand
-// in, so that the section-entry state exists), its wiring frame and its stop frame. The section's
-// pager stands on every frame of its span, from the label to the stop frame.
-struct MenuSpan {
-    int labelFrame;
-    int wiringFrame;
-    int stopFrame;
-};
-inline constexpr std::array<MenuSpan, 5> menuSpans{{
-    {1, 3, 267},
-    {268, 275, 526},
-    {527, 536, 783},
-    {784, 785, 1032},
-    {1033, 1034, 1283},
-}};
-
-// The section buttons are placed once over every frame a jump can reach, so that no jump remakes
-// them and the frame and handler a button was given survive every jump.
-inline constexpr int sectionButtonFirstFrame = 1;
-inline constexpr int sectionButtonLastFrame = menuFrames;
+// The section buttons are placed once over every frame, so that no jump remakes them and the
+// frame and handler a button was given survive every jump. The sections' own frames (label,
+// wiring, stop) and pager classes are in their rows (catalogue/).
 inline constexpr int sectionButtonFrames = 2;
-
-// The pager class of each section's pager: one design under two names.
-inline constexpr std::array<std::string_view, 5> pagerClasses{
-    "Symbol4_26", "Symbol4copy3_41", "Symbol4copy3_41", "Symbol4copy3_41", "Symbol4copy3_41"};
 
 // Art without behaviour, by class name: the launcher's splash from its frame 2 on, the menu's
 // background, its own unused swipe area and notice, and each pager's swipe area.

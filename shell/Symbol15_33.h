@@ -8,8 +8,11 @@ namespace tulvaro {
 // parent from the parent's frame 1. The menu's unused notice `ww` is of this class, so no code
 // ever reaches that frame.
 class Symbol15_33 : public MovieClip {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     Symbol15_33();
+
+public:
 };
 
 } // namespace tulvaro

@@ -63,24 +63,18 @@ protected:
         useDigests();
     }
 
-    ~ContentPageTest() override {
-        runtime.reset();
-        ContentSettings::restoreBuildSettings();
-    }
 
     // The content settings of the test's server, expecting these movies (High quality).
     void useDigests(const std::vector<std::pair<std::string, Bytes>>& movies = {}) {
-        std::string text;
+        std::vector<DigestEntry> digests;
         for (const auto& [fileName, bytes] : movies)
-            text += toHex(sha256(bytes)) + "  High/Aqsa/" + fileName + "\n";
-        std::string error;
-        auto digests = DigestManifest::parse(text, error);
-        ASSERT_TRUE(digests) << error;
-        ContentSettings::override({server.url(""), server.url("/probe"), std::move(*digests)});
+            digests.push_back({Quality::High, "Aqsa", fileName, sha256(bytes)});
+        content = std::make_shared<const ContentSettings>(
+            ContentSettings{server.url(""), server.url("/probe"), DigestManifest(digests)});
     }
 
     std::shared_ptr<ContentPage> showPage(const PageRow& row = catalogue::aqsa().pages[0]) {
-        auto page = DisplayObject::make<ContentPage>(sectionOf(row), row);
+        auto page = DisplayObject::make<ContentPage>(sectionOf(row), row, content);
         pager = DisplayObject::make<DisplayObjectContainer>("Pager");
         aa = DisplayObject::make<DisplayObject>("SwipeArea");
         aa->setName("aa");
@@ -128,6 +122,8 @@ protected:
     TempDir dir;
     TestServer server;
     std::unique_ptr<Runtime> runtime;
+    // What the pages shown from here on are given.
+    std::shared_ptr<const ContentSettings> content;
     std::shared_ptr<DisplayObjectContainer> pager;
     std::shared_ptr<DisplayObject> aa;
 };
@@ -157,7 +153,7 @@ TEST_F(ContentPageTest, PercentageRoundsHalvesUpAndIgnoresAnUnknownTotal) {
 TEST_F(ContentPageTest, HasFramesOneToNPlusTwoWithScriptsFromTheList) {
     for (int n : {2, 3, 4, 6}) {
         const PageRow& row = firstRowWithSlots(n);
-        auto page = DisplayObject::make<ContentPage>(sectionOf(row), row);
+        auto page = DisplayObject::make<ContentPage>(sectionOf(row), row, content);
         EXPECT_EQ(page->slotCount(), n);
         EXPECT_EQ(page->totalFrames(), n + 2) << row.className;
         std::vector<int> expected;

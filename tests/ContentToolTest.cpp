@@ -9,15 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <spawn.h>
+#include <stop_token>
 #include <string_view>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +42,8 @@ const fs::path contentTool = fs::path(TULVARO_HOST_BINARY).parent_path() / "tulv
 const fs::path runAppScript = fs::path(TULVARO_SOURCE_DIR) / "host" / "run-app.sh";
 // Only keeps a broken program from hanging the suite; nothing here takes this long.
 constexpr auto hangLimit = 20s;
+// What the content server's /probe answers.
+constexpr std::string_view probeAnswer = "tulvaro content server: ok\n";
 
 // In one read: byte by byte, a few hundred MiB take a minute in the sanitizer build.
 template <typename Buffer> Buffer readWhole(const fs::path& path) {
@@ -189,9 +196,8 @@ void expectEveryMovie(const fs::path& root) {
                 fs::path path = moviePath(root, quality, *section, number);
                 SCOPED_TRACE(path.string());
                 Bytes bytes = readBytes(path);
-                std::string error;
-                auto movie = parseSwf(bytes, &error);
-                ASSERT_TRUE(movie) << error;
+                auto movie = parseSwf(bytes);
+                ASSERT_TRUE(movie) << movie.error().message();
                 auto label = movie->labels.find(1);
                 ASSERT_NE(label, movie->labels.end());
                 EXPECT_EQ(label->second, movieStem(*section, number) + " " + quality);
@@ -211,9 +217,8 @@ void expectManifest(const fs::path& root) {
     std::string generated = readText(root / "digests.sha256");
     EXPECT_EQ(generated, readText(fs::path(TULVARO_SOURCE_DIR) / "catalogue" / "sample-digests.sha256"))
         << "catalogue/sample-digests.sha256 is not what `tulvaro-content generate` writes";
-    std::string error;
-    auto manifest = DigestManifest::parse(generated, error);
-    ASSERT_TRUE(manifest) << error;
+    auto manifest = DigestManifest::parse(generated);
+    ASSERT_TRUE(manifest) << manifest.error().message();
     for (const Section* section : catalogue::sections()) {
         for (int number = 1; number <= section->movieCount(); ++number) {
             std::string file = section->fileName(number);
@@ -273,19 +278,78 @@ void expectOneMoviePerSectionPlays(const fs::path& root, const TempDir& dir) {
     }
 }
 
-// A build folder with the real content tool, an app stand-in that runs appScript, and a digest
-// manifest that is already the content folder's, so that run-app.sh generates nothing.
-fs::path makeFakeBuild(const TempDir& dir, int port, const std::string& appScript) {
+// Client sockets on 127.0.0.1, closed when the set goes.
+class Connections {
+public:
+    Connections() = default;
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections() {
+        for (int fd : fds_)
+            ::close(fd);
+    }
+
+    // Connects to the port; false when that fails.
+    bool open(int port) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        fds_.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    int last() const { return fds_.back(); }
+    const std::vector<int>& all() const { return fds_; }
+
+private:
+    std::vector<int> fds_;
+};
+
+bool sendText(int fd, std::string_view text) {
+    return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// Reads until the text has come, the peer closes or nothing arrives for the limit.
+bool receiveUntil(int fd, std::string_view text, std::chrono::seconds limit) {
+    timeval wait{static_cast<time_t>(limit.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string received;
+    char buffer[4096];
+    while (received.find(text) == std::string::npos) {
+        ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return false;
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// The folder into which run-app.sh generates the sample content, with XDG_DATA_HOME in dir.
+fs::path runContentFolder(const TempDir& dir) {
+    return dir / "data" / "tulvaro" / "content";
+}
+
+// A build folder with the real content tool, an app stand-in that runs appScript, and the digest
+// manifest given; without one, an empty manifest that is already the content folder's, so that
+// run-app.sh generates nothing.
+fs::path makeFakeBuild(const TempDir& dir, int port, const std::string& appScript,
+                       std::optional<fs::path> manifest = std::nullopt) {
+    if (!manifest) {
+        manifest = dir / "manifest.sha256";
+        writeText(*manifest, "");
+        writeText(runContentFolder(dir) / "digests.sha256", "");
+    }
     const fs::path build = dir / "build";
     writeText(build / "CMakeCache.txt",
               "TULVARO_CONTENT_BASE_ADDRESS:STRING=http://127.0.0.1:" + std::to_string(port) +
-                  "\nTULVARO_DIGEST_MANIFEST:FILEPATH=" + (dir / "manifest.sha256").string() + "\n");
+                  "\nTULVARO_DIGEST_MANIFEST:FILEPATH=" + manifest->string() + "\n");
     fs::create_directories(build / "host");
     fs::create_symlink(contentTool, build / "host" / "tulvaro-content");
     writeText(build / "host" / "tulvaro", "#!/bin/sh\n" + appScript);
     fs::permissions(build / "host" / "tulvaro", fs::perms::owner_all);
-    writeText(dir / "manifest.sha256", "");
-    writeText(dir / "data" / "tulvaro" / "content" / "digests.sha256", "");
     return build;
 }
 
@@ -295,6 +359,35 @@ Finished runApp(const TempDir& dir, const fs::path& build, const std::vector<std
     return runToEnd(argv, dir, {"XDG_DATA_HOME=" + (dir / "data").string()});
 }
 
+// A movie deleted and one cut short: the check names both, and the run command, whose build's
+// manifest is still the content's, generates the set again.
+void expectAnIncompleteSetIsGeneratedAgain(const TempDir& dir) {
+    const fs::path root = runContentFolder(dir);
+    const std::vector<std::string> check{contentTool.string(), "check", root.string()};
+    auto complete = runToEnd(check, dir);
+    EXPECT_EQ(complete.status, 0) << complete.err;
+
+    const fs::path deleted = moviePath(root, "High", catalogue::persons(), 3);
+    const fs::path cut = moviePath(root, "Low", catalogue::city(), 10);
+    const Bytes deletedBytes = readBytes(deleted);
+    const Bytes cutBytes = readBytes(cut);
+    fs::remove(deleted);
+    fs::resize_file(cut, cutBytes.size() / 2);
+    auto incomplete = runToEnd(check, dir);
+    EXPECT_EQ(incomplete.status, 1);
+    EXPECT_NE(incomplete.err.find("missing High/Persons/Persons_003.swf"), std::string::npos)
+        << incomplete.err;
+    EXPECT_NE(incomplete.err.find("Low/City/City_010.swf has"), std::string::npos) << incomplete.err;
+
+    const fs::path manifest = fs::path(TULVARO_SOURCE_DIR) / "catalogue" / "sample-digests.sha256";
+    auto run = runApp(dir, makeFakeBuild(dir, TestServer::unusedPort(), "exit 0\n", manifest));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("generating the sample movies"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(deleted), deletedBytes);
+    EXPECT_EQ(readBytes(cut), cutBytes);
+    EXPECT_EQ(runToEnd(check, dir).status, 0);
+}
+
 } // namespace
 
 // One test for everything that needs the generated set: the suite runs each test in a process of
@@ -302,27 +395,33 @@ Finished runApp(const TempDir& dir, const fs::path& build, const std::vector<std
 // show that a second run writes the same bytes).
 TEST(ContentTool, SampleContentIsCompleteReproducibleAndPlaysThroughItsServer) {
     TempDir dir;
-    auto first = runToEnd({contentTool.string(), "generate", (dir / "content").string()}, dir);
+    // Where the run command keeps it, so that the run command is tried on it last.
+    const fs::path content = runContentFolder(dir);
+    auto first = runToEnd({contentTool.string(), "generate", content.string()}, dir);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_FALSE(readText(dir / "content" / "probe").empty());
+    EXPECT_FALSE(readText(content / "probe").empty());
     {
         SCOPED_TRACE("every movie");
-        expectEveryMovie(dir / "content");
+        expectEveryMovie(content);
     }
     {
         SCOPED_TRACE("manifest");
-        expectManifest(dir / "content");
+        expectManifest(content);
     }
     {
         SCOPED_TRACE("regenerated");
         auto second = runToEnd({contentTool.string(), "generate", (dir / "again").string()}, dir);
         ASSERT_EQ(second.status, 0) << second.err;
-        expectSameContent(dir / "content", dir / "again");
+        expectSameContent(content, dir / "again");
         fs::remove_all(dir / "again");
     }
     {
         SCOPED_TRACE("served and played");
-        expectOneMoviePerSectionPlays(dir / "content", dir);
+        expectOneMoviePerSectionPlays(content, dir);
+    }
+    {
+        SCOPED_TRACE("checked and generated again");
+        expectAnIncompleteSetIsGeneratedAgain(dir);
     }
 }
 
@@ -399,6 +498,49 @@ TEST(ContentTool, StopDoesNotWaitForAPacedAnswerToFinish) {
     download.join();
 }
 
+TEST(ContentTool, ServerAnswersTheProbeWhileManyConnectionsAreIdleOrSlow) {
+    TempDir dir;
+    writeText(dir / "served" / "Tulvaro" / "High" / "Aqsa" / "Aqsaa_001.swf", std::string(1024, 'm'));
+    int port = TestServer::unusedPort();
+    auto server = startServer(dir / "served", port, dir.path());
+    ASSERT_TRUE(server);
+
+    // Idle: half of them silent from the start, half kept alive after one answered request.
+    Connections idle;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(idle.open(port)) << i;
+        if (i % 2 == 1) {
+            ASSERT_TRUE(sendText(idle.last(), "GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            ASSERT_TRUE(receiveUntil(idle.last(), probeAnswer, hangLimit)) << i;
+        }
+    }
+    // Slow: requests that never end, one byte at a time, each holding a worker while it lasts.
+    Connections slow;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(slow.open(port)) << i;
+        ASSERT_TRUE(sendText(slow.last(), "GET /probe HTTP/1.1\r\nX-Slow: "));
+    }
+    std::jthread trickle([&slow](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            for (int fd : slow.all())
+                sendText(fd, "a");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+
+    // A liveness check: the deadline only turns a starved server into a failure instead of a hang.
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(5s);
+    client.set_read_timeout(5s);
+    auto got = client.Get("/probe");
+    ASSERT_TRUE(got) << "no answer to the probe";
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, probeAnswer);
+
+    trickle.request_stop();
+    trickle.join();
+}
+
 TEST(ContentTool, TakenPortStopsTheServerAndTheRunCommandAtOnce) {
     TempDir dir;
     fs::create_directories(dir / "served");
@@ -433,7 +575,7 @@ TEST(ContentTool, RunCommandServesWhileTheAppRunsAndStopsTheServerAfter) {
     auto run = runApp(dir, makeFakeBuild(dir, port, app), {"--fps", "30"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readText(dir / "app-options"), "--fps 30\n");
-    EXPECT_EQ(readText(dir / "app-probe"), "tulvaro content server: ok\n") << run.err;
+    EXPECT_EQ(readText(dir / "app-probe"), probeAnswer) << run.err;
     EXPECT_NE(readText(dir / "data" / "tulvaro" / "server.log").find("\nstopped\n"), std::string::npos);
     httplib::Client client("127.0.0.1", port);
     EXPECT_FALSE(client.Get("/probe")) << "the server outlived the app";

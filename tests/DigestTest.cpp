@@ -9,10 +9,21 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace tulvaro;
+
+namespace tulvaro {
+
+void PrintTo(const DigestEntry& entry, std::ostream* os) {
+    *os << toHex(entry.digest) << "  " << qualityName(entry.quality) << "/" << entry.folder << "/"
+        << entry.fileName;
+}
+
+} // namespace tulvaro
 
 namespace {
 
@@ -22,6 +33,12 @@ Bytes bytesOf(std::string_view text) {
 
 const std::string emptyHex = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 const std::string abcHex = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 TEST(Sha256, KnownVectors) {
     EXPECT_EQ(toHex(sha256({})), emptyHex);
@@ -35,12 +52,9 @@ TEST(Sha256, HexDecodingTakesExactly64HexDigits) {
     std::optional<Sha256Digest> decoded = sha256FromHex(abcHex);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, sha256(bytesOf("abc")));
-    std::string upper = abcHex;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(sha256FromHex(upper), decoded);
+    EXPECT_EQ(sha256FromHex(upperCase(abcHex)), decoded);
 
-    for (std::string bad : {abcHex.substr(1), abcHex + "0", "g" + abcHex.substr(1),
+    for (std::string bad : {abcHex.substr(1), abcHex + "0", std::string("g").append(abcHex, 1),
                             abcHex.substr(0, 63) + " ", std::string("")}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(sha256FromHex(bad));
@@ -51,9 +65,8 @@ TEST(DigestManifest, AcceptsWhatSha256sumPrints) {
     const std::string text = "\n" + abcHex + "  High/Aqsa/Aqsaa_001.swf\n" + "  \t\n" + emptyHex +
                              " *Low/Aqsa/Aqsaa_001.swf\n" + emptyHex +
                              "  Low/City/City_012.swf"; // no final newline
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::parse(text, error);
-    ASSERT_TRUE(manifest) << error;
+    Result<DigestManifest> manifest = DigestManifest::parse(text);
+    ASSERT_TRUE(manifest) << manifest.error().message();
 
     MovieDigests both = manifest->lookup("Aqsa", "Aqsaa_001.swf");
     EXPECT_EQ(both.high, sha256FromHex(abcHex));
@@ -68,42 +81,86 @@ TEST(DigestManifest, AcceptsWhatSha256sumPrints) {
     }
 }
 
-TEST(DigestManifest, MalformedLinesAreReportedWithTheirNumber) {
-    const std::string good = abcHex + "  High/Aqsa/Aqsaa_001.swf\n\n";
-    const std::string cases[] = {
-        abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf",       // 63 digits
-        abcHex + "0 High/Aqsa/Aqsaa_002.swf",                 // 65 digits
-        "z" + abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf", // not hex
-        abcHex + " High/Aqsa/Aqsaa_002.swf",                  // one space
-        abcHex + "\tHigh/Aqsa/Aqsaa_002.swf",                 // tab
-        abcHex + "  Medium/Aqsa/Aqsaa_002.swf",               // unknown quality
-        abcHex + "  high/Aqsa/Aqsaa_002.swf",                 // qualities are capitalised
-        abcHex + "  High/Aqsaa_002.swf",                      // no folder
-        abcHex + "  High//Aqsaa_002.swf",                     // empty folder
-        abcHex + "  High/Aqsa/",                              // no file name
-        abcHex + "  High/Aqsa/Sub/Aqsaa_002.swf",             // one folder too many
-        abcHex + "  High/Aqsa/Aqsaa_002.swf extra",           // extra field
-        abcHex + "  High/Aqsa/Aqsaa_002.swf\r",               // written with CRLF
-        abcHex,                                               // digest alone
-        "High/Aqsa/Aqsaa_002.swf",                            // path alone
-        abcHex + "  High/Aqsa/Aqsaa_001.swf",                 // second digest for one movie and quality
+TEST(DigestManifest, TakesWhatSha256sumCheckTakes) {
+    const std::string high = "High/Aqsa/Aqsaa_001.swf", low = "Low/Aqsa/Aqsaa_001.swf";
+    const std::string plain = abcHex + "  " + high + "\n" + emptyHex + "  " + low + "\n";
+    Result<DigestManifest> expected = DigestManifest::parse(plain);
+    ASSERT_TRUE(expected) << expected.error().message();
+
+    // Each says what the plain text says.
+    const std::string same[] = {
+        abcHex + "  " + high + "\r\n" + emptyHex + "  " + low + "\r\n",
+        "\r\n" + abcHex + "  " + high + "\r\n \t\r\n" + emptyHex + "  " + low + "\r", // the last CR alone
+        upperCase(abcHex) + "  " + high + "\n" + upperCase(emptyHex) + "  " + low + "\n",
+        abcHex + " *" + high + "\n" + emptyHex + " *" + low + "\n",
+        // A line again, or its digest again with the binary marker, says nothing new.
+        plain + abcHex + "  " + high + "\n" + emptyHex + " *" + low + "\n",
     };
-    for (const std::string& line : cases) {
-        SCOPED_TRACE(line);
+    for (const std::string& text : same) {
+        SCOPED_TRACE(text);
+        Result<DigestManifest> manifest = DigestManifest::parse(text);
+        ASSERT_TRUE(manifest) << manifest.error().message();
+        EXPECT_EQ(manifest->entries(), expected->entries());
+    }
+}
+
+TEST(DigestManifest, RejectsWhatTheAppCannotUseNamingTheLine) {
+    // Each case but the first two is line 3.
+    auto third = [](const std::string& line) {
+        return abcHex + "  High/Aqsa/Aqsaa_001.swf\n\n" + line + "\n";
+    };
+    const std::string hexDigits = "line 3: expected 64 hex digits at the start";
+    const std::string separator = "line 3: expected two spaces, or a space and '*', after the digest";
+    const std::string pathForm =
+        "line 3: expected the path High/<Folder>/<File name> or Low/<Folder>/<File name>";
+    const std::string quality = "line 3: expected the quality High or Low";
+    const std::string emptyName = "line 3: empty folder or file name";
+    const std::string dots = "line 3: '.' and '..' are not folder or file names";
+    const std::string oddCharacter = "line 3: a folder or file name holds a space or a control character";
+    struct Case {
+        std::string text;
         std::string error;
-        EXPECT_FALSE(DigestManifest::parse(good + line + "\n", error));
-        EXPECT_TRUE(error.starts_with("line 3: ")) << error;
+    };
+    const Case cases[] = {
+        {"", "line 1: no digest in the manifest, so no movie could ever play"},
+        {"\n \t\r\n\n", "line 1: no digest in the manifest, so no movie could ever play"},
+        {third(abcHex.substr(1) + "  High/Aqsa/Aqsaa_002.swf"), hexDigits},
+        {third(std::string("z").append(abcHex, 1) + "  High/Aqsa/Aqsaa_002.swf"), hexDigits},
+        {third("High/Aqsa/Aqsaa_002.swf"), hexDigits},
+        {third(abcHex + "0 High/Aqsa/Aqsaa_002.swf"), separator}, // 65 digits
+        {third(abcHex + " High/Aqsa/Aqsaa_002.swf"), separator},
+        {third(abcHex + "\tHigh/Aqsa/Aqsaa_002.swf"), separator},
+        {third(abcHex), separator},
+        {third(abcHex + "  Medium/Aqsa/Aqsaa_002.swf"), quality},
+        {third(abcHex + "  high/Aqsa/Aqsaa_002.swf"), quality},
+        {third(abcHex + "  High/Aqsaa_002.swf"), pathForm},
+        {third(abcHex + "  High/Aqsa/Sub/Aqsaa_002.swf"), pathForm},
+        {third(abcHex + "  /High/Aqsa/Aqsaa_002.swf"), pathForm},
+        {third(abcHex + "  High//Aqsaa_002.swf"), emptyName},
+        {third(abcHex + "  High/Aqsa/"), emptyName},
+        {third(abcHex + "  High/../Aqsaa_002.swf"), dots},
+        {third(abcHex + "  High/Aqsa/.."), dots},
+        {third(abcHex + "  High/./Aqsaa_002.swf"), dots},
+        {third(abcHex + "  High/Aqsa/Aqsaa_002.swf" + std::string(1, '\0')), oddCharacter},
+        {third(abcHex + "  High/Aqsa/Aqsaa_002.swf extra"), oddCharacter},
+        {third(abcHex + "  High/Aqsa/Aqsaa_002.swf\r\r"), oddCharacter},
+        {third(emptyHex + "  High/Aqsa/Aqsaa_001.swf"),
+         "line 3: a different digest for High/Aqsa/Aqsaa_001.swf than on line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Result<DigestManifest> manifest = DigestManifest::parse(c.text);
+        ASSERT_FALSE(manifest);
+        EXPECT_EQ(manifest.error().message(), c.error);
     }
 }
 
 TEST(DigestManifest, MatchesEitherQualityAndNothingElse) {
-    std::string error;
-    std::optional<DigestManifest> manifest =
+    Result<DigestManifest> manifest =
         DigestManifest::parse(toHex(sha256(bytesOf("high movie"))) + "  High/Aqsa/Aqsaa_001.swf\n" +
-                                  toHex(sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
-                                  toHex(sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n",
-                              error);
-    ASSERT_TRUE(manifest) << error;
+                              toHex(sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
+                              toHex(sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n");
+    ASSERT_TRUE(manifest) << manifest.error().message();
     struct Case {
         const char* fileName;
         const char* bytes;
@@ -130,21 +187,26 @@ TEST(DigestManifest, LoadsFromAFile) {
     test::TempDir temp;
     std::ofstream(temp / "good.sha256") << abcHex << "  Low/Persons/Persons_026.swf\n";
     std::ofstream(temp / "bad.sha256") << abcHex << "  Low/Persons/Persons_026.swf\nnonsense\n";
-    std::string error;
-    std::optional<DigestManifest> manifest = DigestManifest::load(temp / "good.sha256", error);
-    ASSERT_TRUE(manifest) << error;
+    Result<DigestManifest> manifest = DigestManifest::load(temp / "good.sha256");
+    ASSERT_TRUE(manifest) << manifest.error().message();
     EXPECT_TRUE(manifest->matches("Persons", "Persons_026.swf", bytesOf("abc")));
 
-    EXPECT_FALSE(DigestManifest::load(temp / "bad.sha256", error));
-    EXPECT_EQ(error, (temp / "bad.sha256").string() + ": line 2: expected 64 hex digits at the start");
-    EXPECT_FALSE(DigestManifest::load(temp / "missing.sha256", error));
-    EXPECT_EQ(error, (temp / "missing.sha256").string() + ": cannot be opened");
-    EXPECT_FALSE(DigestManifest::load(temp.path(), error));
+    Result<DigestManifest> bad = DigestManifest::load(temp / "bad.sha256");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(),
+              (temp / "bad.sha256").string() + ":2: expected 64 hex digits at the start");
+    Result<DigestManifest> missing = DigestManifest::load(temp / "missing.sha256");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), (temp / "missing.sha256").string() + ": cannot be opened");
+    EXPECT_FALSE(DigestManifest::load(temp.path()));
 }
 
-TEST(DigestManifest, TheBuildEmbedsAManifestThatParses) {
-    std::string error;
-    EXPECT_TRUE(DigestManifest::parse(embeddedDigestManifest(), error)) << error;
+TEST(DigestManifest, TheBuildEmbedsItsManifestAsATable) {
+    Result<DigestManifest> manifest = DigestManifest::load(TULVARO_DIGEST_MANIFEST);
+    ASSERT_TRUE(manifest) << manifest.error().message();
+    std::span<const DigestEntry> table = embeddedDigests();
+    EXPECT_EQ(std::vector<DigestEntry>(table.begin(), table.end()), manifest->entries());
+    EXPECT_EQ(DigestManifest(table).entries(), manifest->entries());
 }
 
 struct CommandResult {
@@ -165,43 +227,29 @@ CommandResult run(const std::string& command) {
     return result;
 }
 
-// CMake wraps its messages at spaces; folded back here so that a phrase can be looked for.
-std::string foldedLines(const std::string& text) {
-    std::string folded;
-    for (char c : text) {
-        bool space = std::isspace(static_cast<unsigned char>(c));
-        if (!space || (!folded.empty() && folded.back() != ' '))
-            folded += space ? ' ' : c;
-    }
-    return folded;
-}
-
-// The configure step runs the same check before it embeds the manifest.
-TEST(DigestManifest, BuildCheckRejectsAMalformedManifestByLine) {
+// The build runs the tool on its manifest before it compiles the table the tool writes.
+TEST(ManifestTool, RejectsABadManifestByFileAndLineAndWritesNoTable) {
     test::TempDir temp;
-    std::ofstream(temp / "good.sha256") << abcHex << "  High/Aqsa/Aqsaa_001.swf\n\n"
-                                        << emptyHex << " *Low/Aqsa/Aqsaa_001.swf\n";
-    std::ofstream(temp / "bad.sha256") << abcHex << "  High/Aqsa/Aqsaa_001.swf\n\n"
-                                       << emptyHex << " Low/Aqsa/Aqsaa_001.swf\n";
-    std::ofstream(temp / "twice.sha256") << abcHex << "  High/Aqsa/Aqsaa_001.swf\n"
-                                         << emptyHex << "  High/Aqsa/Aqsaa_001.swf\n";
-    const std::string check = std::string(" -P ") + TULVARO_SOURCE_DIR + "/cmake/CheckManifest.cmake";
+    const std::string good = (temp / "good.sha256").string(), bad = (temp / "bad.sha256").string();
+    std::ofstream(good) << abcHex << "  High/Aqsa/Aqsaa_001.swf\r\n"
+                        << emptyHex << " *Low/Aqsa/Aqsaa_001.swf\r\n";
+    std::ofstream(bad) << abcHex << "  High/Aqsa/Aqsaa_001.swf\n\n" << emptyHex << "  Low/../Aqsaa_001.swf\n";
+    const std::string tool = TULVARO_MANIFEST_TOOL;
+    const std::string table = (temp / "table.cpp").string();
 
-    CommandResult good = run("cmake -DMANIFEST=" + (temp / "good.sha256").string() + check);
-    EXPECT_EQ(good.exitCode, 0) << good.output;
+    CommandResult accepted = run(tool + " check " + good);
+    EXPECT_EQ(accepted.exitCode, 0);
+    EXPECT_EQ(accepted.output, "");
 
-    CommandResult bad = run("cmake -DMANIFEST=" + (temp / "bad.sha256").string() + check);
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_NE(foldedLines(bad.output).find((temp / "bad.sha256").string() + ":3: malformed line"),
-              std::string::npos)
-        << bad.output;
-
-    CommandResult twice = run("cmake -DMANIFEST=" + (temp / "twice.sha256").string() + check);
-    EXPECT_NE(twice.exitCode, 0);
-    EXPECT_NE(
-        foldedLines(twice.output).find(":2: second digest for High/Aqsa/Aqsaa_001.swf (first on line 1)"),
-        std::string::npos)
-        << twice.output;
+    const std::string message = bad + ":3: '.' and '..' are not folder or file names\n";
+    for (const std::string& arguments : {" check " + bad, " table " + bad + " " + table}) {
+        SCOPED_TRACE(arguments);
+        CommandResult rejected = run(tool + arguments);
+        EXPECT_EQ(rejected.exitCode, 1);
+        EXPECT_EQ(rejected.output, message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(table));
+    EXPECT_EQ(run(tool + " table " + good).exitCode, 2);
 }
 
 } // namespace

@@ -2,19 +2,28 @@
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/files/FileReference.h"
 #include "runtime/files/FileStream.h"
+#include "tests/support/TraceCapture.h"
+#include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tulvaro;
+using tulvaro::test::reasonOf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,33 +49,116 @@ Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
 
+// The system's own calls, each recorded by name. A call listed in failures fails with its errno
+// instead, and beforeCall runs ahead of every call.
+class RecordingCalls : public FileStreamCalls {
+public:
+    std::vector<std::string> made;
+    std::map<std::string, int> failures;
+    std::function<void(const std::string& call)> beforeCall;
+
+    int openUnnamed(const char* folder) override {
+        return run("openUnnamed", [&] { return FileStreamCalls::openUnnamed(folder); });
+    }
+    int openNamed(char* pattern) override {
+        return run("openNamed", [&] { return FileStreamCalls::openNamed(pattern); });
+    }
+    ssize_t write(int descriptor, const void* data, std::size_t size) override {
+        return run("write", [&] { return FileStreamCalls::write(descriptor, data, size); });
+    }
+    int fsync(int descriptor) override {
+        return run("fsync", [&] { return FileStreamCalls::fsync(descriptor); });
+    }
+    int link(int descriptor, const char* path) override {
+        return run("link", [&] { return FileStreamCalls::link(descriptor, path); });
+    }
+    int rename(const char* from, const char* to) override {
+        return run("rename", [&] { return FileStreamCalls::rename(from, to); });
+    }
+    int syncFolder(const char* folder) override {
+        return run("syncFolder", [&] { return FileStreamCalls::syncFolder(folder); });
+    }
+
+private:
+    template <typename Call> auto run(const std::string& name, Call call) -> decltype(call()) {
+        made.push_back(name);
+        if (beforeCall)
+            beforeCall(name);
+        if (auto failure = failures.find(name); failure != failures.end()) {
+            errno = failure->second;
+            return -1;
+        }
+        return call();
+    }
+};
+
 class FileSystemTest : public ::testing::Test {
 protected:
-    FileSystemTest() : fileSystem(temp / "device") {
+    FileSystemTest() : fileSystem(temp / "device", trace) {
         fs::create_directories(temp / "device");
         fs::create_directories(temp / "package");
         fileSystem.setPackageFolder(temp / "package");
-        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
     }
-    ~FileSystemTest() override { Trace::setSink({}); }
 
     fs::path host(std::string_view devicePath) const { return temp / "device" / devicePath.substr(1); }
 
     // Saves as the app does: open, one write, close; the first failure is the result.
-    FileStatus save(const FileReference& file, std::string_view content) {
+    Result<void> save(const FileReference& file, std::string_view content) {
         FileStream stream;
-        if (FileStatus opened = stream.open(file, FileMode::Write); !opened)
-            return opened;
-        if (FileStatus written = stream.write(bytesOf(content)); !written) {
-            stream.close();
-            return written;
+        TRY(stream.open(file, FileMode::Write));
+        Result<void> written = stream.write(bytesOf(content));
+        Result<void> closed = stream.close();
+        return written ? closed : written;
+    }
+
+    // Saves two pieces to the file in a child process, which stops for good just before its
+    // occurrence-th call named stopBefore; it is killed there, as by kill -9 or a power cut.
+    void killSaveBefore(const FileReference& file, const std::string& stopBefore, int occurrence,
+                        bool unnamedFiles) {
+        int ready[2], hold[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(hold), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            RecordingCalls calls;
+            if (!unnamedFiles)
+                calls.failures["openUnnamed"] = EOPNOTSUPP;
+            int seen = 0;
+            calls.beforeCall = [&](const std::string& call) {
+                char byte = 1;
+                if (call != stopBefore || ++seen != occurrence || ::write(ready[1], &byte, 1) != 1)
+                    return;
+                // Nothing ever writes to hold: the child waits here until it is killed.
+                while (::read(hold[0], &byte, 1) != 0) {
+                }
+            };
+            FileStream stream;
+            stream.setCalls(calls);
+            // The child stops inside one of these and is killed; what they return never counts.
+            [[maybe_unused]] bool saved = stream.open(file, FileMode::Write) &&
+                                          stream.write(bytesOf("the first half of the new movie, ")) &&
+                                          stream.write(bytesOf("the second half of the new movie")) &&
+                                          stream.close();
+            ::_exit(0);
         }
-        return stream.close();
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the save ended before it stopped";
+        ::kill(child, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ::close(ready[0]);
+        ::close(hold[0]);
+        ::close(hold[1]);
     }
 
     test::TempDir temp;
+    Trace trace;
     DeviceFileSystem fileSystem;
-    std::vector<std::string> traces;
+    test::TraceCapture traces{trace};
 };
 
 TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
@@ -106,28 +198,30 @@ TEST_F(FileSystemTest, PathsNormaliseAndNeverLeaveTheirArea) {
                                                         : fileSystem.packageFile(c.path);
         if (!c.expected) {
             EXPECT_FALSE(file.isValid());
-            EXPECT_EQ(file.error().reason(), c.reason);
-            EXPECT_EQ(file.hostPath().status.reason(), c.reason);
+            EXPECT_EQ(file.error().word(), c.reason);
+            EXPECT_EQ(reasonOf(file.hostPath()), c.reason);
             EXPECT_FALSE(file.exists());
             continue;
         }
-        ASSERT_TRUE(file.isValid()) << file.error().reason();
+        ASSERT_TRUE(file.isValid()) << file.error().word();
         EXPECT_EQ(file.devicePath(), c.expected);
         fs::path folder = c.kind == Kind::Package ? temp / "package" : temp / "device";
         std::string relative = c.expected[0] == '/' ? c.expected + 1 : c.expected;
-        EXPECT_EQ(file.hostPath().value, relative.empty() ? folder : folder / relative);
+        EXPECT_EQ(file.hostPath().value(), relative.empty() ? folder : folder / relative);
     }
 }
 
 TEST_F(FileSystemTest, DirectoriesOfTheDevice) {
     EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/storage/emulated/0");
+    // The device picks the app's storage directory.
+    ASSERT_TRUE(fileSystem.setStorageDirectory("/data/data/tulvaro/files"));
     EXPECT_EQ(fileSystem.storageDirectory().devicePath(), "/data/data/tulvaro/files");
 
     ASSERT_TRUE(fileSystem.setUserDirectory("/mnt/user/7/"));
     EXPECT_EQ(fileSystem.userDirectory().resolve("Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf").devicePath(),
               "/mnt/user/7/Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf");
-    EXPECT_EQ(fileSystem.setUserDirectory("mnt/user").reason(), "not-absolute");
-    EXPECT_EQ(fileSystem.setUserDirectory("/../mnt").reason(), "escapes-device");
+    EXPECT_EQ(reasonOf(fileSystem.setUserDirectory("mnt/user")), "not-absolute");
+    EXPECT_EQ(reasonOf(fileSystem.setUserDirectory("/../mnt")), "escapes-device");
     EXPECT_EQ(fileSystem.userDirectory().devicePath(), "/mnt/user/7");
 }
 
@@ -194,10 +288,10 @@ TEST_F(FileSystemTest, ReadAllReplacesTheBufferWithTheWholeFile) {
         Bytes buffer(200000, 0xAA); // longer than any file: nothing of it may stay
         FileStream stream;
         ASSERT_TRUE(stream.open(c.file, FileMode::Read));
-        ASSERT_TRUE(stream.readAll(buffer));
+        ASSERT_TRUE(stream.readAll(buffer, kMaxMovieBytes));
         EXPECT_EQ(buffer, bytesOf(c.expected));
         // From the start again, not from where the last read ended.
-        ASSERT_TRUE(stream.readAll(buffer));
+        ASSERT_TRUE(stream.readAll(buffer, kMaxMovieBytes));
         EXPECT_EQ(buffer.size(), c.expected.size());
         EXPECT_TRUE(stream.close());
         EXPECT_FALSE(stream.isOpen());
@@ -217,11 +311,57 @@ TEST_F(FileSystemTest, ReadFailuresLeaveTheBufferAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         FileStream stream;
-        EXPECT_EQ(stream.open(fileSystem.file(c.path), FileMode::Read).reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.open(fileSystem.file(c.path), FileMode::Read)), c.reason);
         Bytes buffer = bytesOf("kept");
-        EXPECT_EQ(stream.readAll(buffer).reason(), "not-open");
+        EXPECT_EQ(reasonOf(stream.readAll(buffer, kMaxMovieBytes)), "not-open");
         EXPECT_EQ(buffer, bytesOf("kept"));
     }
+}
+
+TEST_F(FileSystemTest, ReadAllRefusesAFileOverTheLimitUnread) {
+    writeHost(host("/storage/emulated/0/a.swf"), "0123456789");
+    struct Case {
+        std::uint64_t limit;
+        const char* reason; // "" when it reads
+    };
+    for (const Case c : {Case{10, ""}, Case{9, "too-large"}, Case{0, "too-large"}}) {
+        SCOPED_TRACE(c.limit);
+        FileStream stream;
+        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read));
+        Bytes buffer = bytesOf("kept");
+        EXPECT_EQ(reasonOf(stream.readAll(buffer, c.limit)), c.reason);
+        EXPECT_EQ(buffer, bytesOf(*c.reason ? "kept" : "0123456789"));
+    }
+}
+
+// Memory that is not there fails the read; it does not end the program.
+TEST_F(FileSystemTest, ReadThatFindsNoMemoryFailsWithAReason) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the program on any failed allocation";
+#else
+    fs::path file = host("/storage/emulated/0/a.swf");
+    writeHost(file, "");
+    fs::resize_file(file, 512u << 20); // sparse: reading it takes the memory, not the disk
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for what the child has now and a little more, not for the file.
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        rlim_t bytes = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE) + (64u << 20));
+        rlimit limit{bytes, bytes};
+        FileStream stream;
+        Bytes buffer;
+        bool failed = ::setrlimit(RLIMIT_AS, &limit) == 0 &&
+                      stream.open(fileSystem.file("/storage/emulated/0/a.swf"), FileMode::Read) &&
+                      reasonOf(stream.readAll(buffer, kMaxMovieBytes)) == "out-of-memory" && buffer.empty();
+        ::_exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+#endif
 }
 
 TEST_F(FileSystemTest, WriteCreatesFoldersAndReplacesTheFileWhole) {
@@ -248,7 +388,7 @@ TEST_F(FileSystemTest, DirectoryAtTheTargetFailsTheRenameAndKeepsIt) {
     fs::path target = host("/storage/emulated/0/Kalvex/a.swf");
     writeHost(target / "inside", "kept");
 
-    EXPECT_EQ(save(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), "new").reason(), "is-a-directory");
+    EXPECT_EQ(reasonOf(save(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), "new")), "is-a-directory");
     EXPECT_EQ(readHost(target / "inside"), "kept");
     EXPECT_EQ(namesIn(target.parent_path()), std::set<std::string>{"a.swf"});
     EXPECT_EQ(traces,
@@ -271,9 +411,9 @@ TEST_F(FileSystemTest, OpenForWritingFailsWithAReason) {
         SCOPED_TRACE(c.file.devicePath());
         traces.clear();
         FileStream stream;
-        EXPECT_EQ(stream.open(c.file, FileMode::Write).reason(), c.reason);
+        EXPECT_EQ(reasonOf(stream.open(c.file, FileMode::Write)), c.reason);
         EXPECT_FALSE(stream.isOpen());
-        EXPECT_EQ(stream.write(bytesOf("x")).reason(), "not-open");
+        EXPECT_EQ(reasonOf(stream.write(bytesOf("x"))), "not-open");
         EXPECT_EQ(traces, std::vector<std::string>{"write failed " + c.file.devicePath() + " " + c.reason});
     }
     EXPECT_EQ(readHost(host("/storage/emulated/0/Kalvex")), "a file where a folder must be");
@@ -296,31 +436,139 @@ TEST_F(FileSystemTest, StreamDroppedWithoutCloseLeavesTheTargetAsItWas) {
     EXPECT_TRUE(traces.empty());
 }
 
-TEST_F(FileSystemTest, FailedWriteSyncOrRenameKeepsTheOldFile) {
+TEST_F(FileSystemTest, FailedWriteSyncLinkOrRenameKeepsTheOldFile) {
     struct Case {
-        FileStream::Step step;
+        const char* call;
         int error;
         const char* reason;
     };
-    const Case cases[] = {{FileStream::Step::Write, ENOSPC, "no-space"},
-                          {FileStream::Step::Sync, EIO, "io-error"},
-                          {FileStream::Step::Rename, EROFS, "read-only"}};
+    const Case cases[] = {{"write", ENOSPC, "no-space"},
+                          {"fsync", EIO, "io-error"},
+                          {"link", ENOSPC, "no-space"},
+                          {"rename", EROFS, "read-only"}};
     fs::path folder = host("/storage/emulated/0/Kalvex");
     writeHost(folder / "a.swf", "old");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.call);
         traces.clear();
+        RecordingCalls calls;
+        calls.failures[c.call] = c.error;
         FileStream stream;
-        stream.setFaultInjector([&](FileStream::Step step) { return step == c.step ? c.error : 0; });
+        stream.setCalls(calls);
         ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
-        FileStatus written = stream.write(bytesOf("new"));
-        EXPECT_EQ(written.ok(), c.step != FileStream::Step::Write);
-        EXPECT_EQ(stream.close().reason(), c.reason);
+        Result<void> written = stream.write(bytesOf("new"));
+        EXPECT_EQ(written.ok(), c.call != std::string_view("write"));
+        EXPECT_EQ(reasonOf(stream.close()), c.reason);
         EXPECT_EQ(readHost(folder / "a.swf"), "old");
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
         EXPECT_EQ(traces, std::vector<std::string>{
                               std::string("write failed /storage/emulated/0/Kalvex/a.swf ") + c.reason});
     }
+}
+
+// The new file is on the disk before any name points at it, and its name is on the disk after.
+TEST_F(FileSystemTest, SaveSyncsTheFileBeforeNamingItAndTheFolderAfter) {
+    using Calls = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        bool oldFile;
+        bool unnamedFiles;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"new file", false, true, {"openUnnamed", "write", "fsync", "link", "syncFolder"}},
+        // Linking over the old file fails; a hidden name beside it is then renamed over it.
+        {"over an old file",
+         true,
+         true,
+         {"openUnnamed", "write", "fsync", "link", "link", "rename", "syncFolder"}},
+        {"no unnamed files",
+         true,
+         false,
+         {"openUnnamed", "openNamed", "write", "fsync", "rename", "syncFolder"}},
+    };
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        if (c.oldFile)
+            writeHost(folder / "a.swf", "old");
+        traces.clear();
+        RecordingCalls calls;
+        if (!c.unnamedFiles)
+            calls.failures["openUnnamed"] = EOPNOTSUPP;
+        FileStream stream;
+        stream.setCalls(calls);
+        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
+        ASSERT_TRUE(stream.write(bytesOf("new")));
+        ASSERT_TRUE(stream.close());
+        EXPECT_EQ(calls.made, c.expected);
+        EXPECT_EQ(readHost(folder / "a.swf"), "new");
+        EXPECT_EQ(fs::status(folder / "a.swf").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                      fs::perms::others_read);
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"a.swf"});
+        EXPECT_EQ(traces, std::vector<std::string>{"write /storage/emulated/0/Kalvex/a.swf 3"});
+    }
+}
+
+// Killed at any moment, a save leaves the old file (or none) and never part of the new one. Where
+// a named file of ours is left, the next save into the folder removes it.
+TEST_F(FileSystemTest, SaveKilledMidWayLeavesTheOldFileAndNoTemporaryPastTheNextSave) {
+    struct Case {
+        const char* what;
+        bool oldFile;
+        bool unnamedFiles;
+        const char* stopBefore;
+        int occurrence;
+        bool leavesTemporary;
+    };
+    const Case cases[] = {
+        {"mid-write over an old file", true, true, "write", 2, false},
+        {"mid-write of a new file", false, true, "write", 2, false},
+        {"between the hidden link and the rename", true, true, "rename", 1, true},
+        {"mid-write without unnamed files", true, false, "write", 2, true},
+    };
+    const std::string old = "the old movie, byte for byte";
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.oldFile)
+            writeHost(folder / "a.swf", old);
+        ASSERT_NO_FATAL_FAILURE(killSaveBefore(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"),
+                                               c.stopBefore, c.occurrence, c.unnamedFiles));
+        EXPECT_EQ(fs::exists(folder / "a.swf"), c.oldFile);
+        if (c.oldFile) {
+            EXPECT_EQ(readHost(folder / "a.swf"), old);
+        }
+        std::set<std::string> kept = c.oldFile ? std::set<std::string>{"a.swf"} : std::set<std::string>{};
+        EXPECT_EQ(namesIn(folder).size(), kept.size() + (c.leavesTemporary ? 1 : 0));
+
+        ASSERT_TRUE(save(fileSystem.file("/storage/emulated/0/Kalvex/b.swf"), "next"));
+        kept.insert("b.swf");
+        EXPECT_EQ(namesIn(folder), kept);
+    }
+}
+
+// A named temporary that a stream still writes is no leftover, also to a stream beside it.
+TEST_F(FileSystemTest, StreamsOpenTogetherInOneFolderKeepEachOthersTemporaries) {
+    RecordingCalls noUnnamedFiles;
+    noUnnamedFiles.failures["openUnnamed"] = EOPNOTSUPP;
+    FileStream first, second;
+    first.setCalls(noUnnamedFiles);
+    second.setCalls(noUnnamedFiles);
+    ASSERT_TRUE(first.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
+    ASSERT_TRUE(first.write(bytesOf("first")));
+    ASSERT_TRUE(second.open(fileSystem.file("/storage/emulated/0/Kalvex/b.swf"), FileMode::Write));
+    ASSERT_TRUE(second.write(bytesOf("second")));
+    EXPECT_TRUE(first.close());
+    EXPECT_TRUE(second.close());
+    fs::path folder = host("/storage/emulated/0/Kalvex");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.swf", "b.swf"}));
+    EXPECT_EQ(readHost(folder / "a.swf"), "first");
+    EXPECT_EQ(readHost(folder / "b.swf"), "second");
 }
 
 TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
@@ -335,13 +583,13 @@ TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
 
     FileReference throughFolder = fileSystem.file("/storage/emulated/0/Kalvex/new.swf");
     FileReference linkedFile = fileSystem.file("/storage/emulated/0/link.swf");
-    EXPECT_EQ(save(throughFolder, "escaped").reason(), "escapes-device");
-    EXPECT_EQ(save(linkedFile, "escaped").reason(), "escapes-device");
+    EXPECT_EQ(reasonOf(save(throughFolder, "escaped")), "escapes-device");
+    EXPECT_EQ(reasonOf(save(linkedFile, "escaped")), "escapes-device");
     EXPECT_EQ(namesIn(outside), std::set<std::string>{"secret.swf"});
     EXPECT_EQ(readHost(outside / "secret.swf"), "outside");
 
     FileStream reader;
-    EXPECT_EQ(reader.open(fileSystem.file("/storage/emulated/0/Kalvex/secret.swf"), FileMode::Read).reason(),
+    EXPECT_EQ(reasonOf(reader.open(fileSystem.file("/storage/emulated/0/Kalvex/secret.swf"), FileMode::Read)),
               "escapes-device");
     EXPECT_FALSE(linkedFile.exists());
 
@@ -349,6 +597,41 @@ TEST_F(FileSystemTest, SymlinksOutOfTheDeviceAreRefused) {
     EXPECT_TRUE(shared.exists());
     EXPECT_TRUE(save(shared, "rewritten"));
     EXPECT_EQ(readHost(host("/storage/sdcard0/Kalvex/inside.swf")), "rewritten");
+}
+
+// A folder beside the device whose name starts with the device's own is still outside it.
+TEST_F(FileSystemTest, SiblingFolderNamedLikeTheRootIsOutsideTheDevice) {
+    fs::path sibling = temp / "device-evil";
+    struct Case {
+        const char* link;     // device path of the symlink into the sibling
+        const char* target;   // where it points, inside the sibling
+        const char* relative; // the file, relative to the user directory
+    };
+    const Case cases[] = {
+        {"/storage/emulated/0/Kalvex", "", "Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf"},
+        {"/storage/emulated", "storage", "Kalvex/Tulvaro/Aqsa/Aqsaa_001.swf"},
+        {"/storage/emulated/0/Aqsaa_001.swf", "kept.swf", "Aqsaa_001.swf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all(temp / "device");
+        fs::remove_all(sibling);
+        writeHost(sibling / "kept.swf", "outside");
+        fs::create_directories(sibling / "storage" / "0");
+        fs::create_directories(host(c.link).parent_path());
+        fs::create_symlink(sibling / c.target, host(c.link));
+        FileReference file = fileSystem.userDirectory().resolve(c.relative);
+
+        EXPECT_EQ(reasonOf(save(file, "escaped")), "escapes-device");
+        FileStream reader;
+        EXPECT_EQ(reasonOf(reader.open(file, FileMode::Read)), "escapes-device");
+        EXPECT_FALSE(file.exists());
+        EXPECT_EQ(readHost(sibling / "kept.swf"), "outside");
+        std::size_t files = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(sibling))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "nothing may be written beside the device";
+    }
 }
 
 } // namespace

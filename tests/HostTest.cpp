@@ -125,6 +125,8 @@ TEST(HostScript, CommentsEchoAndErrorsNamingTheLine) {
         {"tap nothing-here\n", 1, "", ":1: tap: no object matches 'nothing-here'"},
         {"swipe sideways\n", 1, "", ":1: swipe needs up, down, left or right"},
         {"key escape\n", 1, "", ":1: key needs 'back' or a key code"},
+        // 2^32 plus the back key's code: it must not wrap round to the back key and exit.
+        {"echo one\nkey 4311744534\n", 1, "one\n", ":2: key needs 'back' or a key code"},
         {"show extra\n", 1, "", ":1: show takes no argument"},
         {"click 10\n", 1, "", ":1: click needs a stage point X Y, not '10'"},
         {"drag 1 2 3 x\n", 1, "", ":1: drag needs two stage points"},
@@ -148,6 +150,19 @@ TEST(HostScript, BackKeyEndsTheHostWithStatusZeroAndNothingAfterItRuns) {
     EXPECT_NE(run.out.find("still here"), std::string::npos);
     EXPECT_NE(run.out.find("* exit"), std::string::npos);
     EXPECT_EQ(run.out.find("never"), std::string::npos);
+}
+
+// The build's own parser, with the file name in front: what the build refuses, --digests refuses.
+TEST(HostScript, ADigestManifestTheAppCannotUseEndsTheHostNamingItsLine) {
+    test::TempDir dir;
+    const std::string manifest = (dir / "m.sha256").string();
+    std::ofstream(manifest) << "\r\n\r\nnot a digest\r\n";
+    test::AppHarness app;
+    auto run = app.run("echo never\n", {"--digests", manifest});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out.find("never"), std::string::npos);
+    EXPECT_NE(run.err.find(manifest + ":3: expected 64 hex digits at the start"), std::string::npos)
+        << run.err;
 }
 
 TEST(HostBinary, RunsAScriptAsAProgramAndReportsErrorsOnStandardError) {

@@ -1,6 +1,7 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/UrlLoader.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>
@@ -59,19 +60,15 @@ HttpRequestSpec recordInto(const std::string& url, Outcome& outcome) {
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
-    }
-    void TearDown() override { Trace::setSink({}); }
-
     bool traced(const std::string& line) const {
         return std::find(trace.begin(), trace.end(), line) != trace.end();
     }
 
     EventLoop loop;
     TestServer server;
-    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop);
-    std::vector<std::string> trace;
+    Trace tracer;
+    test::TraceCapture trace{tracer};
+    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop, tracer);
 };
 
 TEST_F(HttpClientTest, CompletesWithTheServedBytesAndProgressEndingAtTheTotal) {
@@ -139,6 +136,56 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsOnlyTheFinalAnswer) {
     EXPECT_EQ(server.requestCount("/new"), 1u);
 }
 
+TEST_F(HttpClientTest, WithARedirectOriginOnlyRedirectsKeepingItsSchemeHostAndPortAreFollowed) {
+    TestServer elsewhere;
+    const std::string body = randomBody(20'000, 20);
+    server.setBody("/new", body);
+    elsewhere.setBody("/new", body);
+    const std::string here = server.url("");
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        const char* name;
+        std::string origin;
+        std::string location;
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"relative", here, "/new", true},
+        {"absolute", here, here + "/new", true},
+        {"origin in capitals", "HTTP://127.0.0.1:" + port, "/new", true},
+        {"no origin, other port", "", elsewhere.url("/new"), true},
+        {"other host", here, "http://localhost:" + port + "/new", false},
+        {"other port", here, elsewhere.url("/new"), false},
+        {"other scheme", here, "https://127.0.0.1:" + port + "/new", false},
+        {"second hop leaves", here, "/hop", false},
+    };
+    server.setFault("/hop", TestServer::Fault::redirect("http://localhost:" + port + "/new"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        std::string path = "/old" + std::to_string(i);
+        server.setFault(path, TestServer::Fault::redirect(c.location));
+        std::size_t fetchedBefore = server.requestCount("/new") + elsewhere.requestCount("/new");
+        Outcome outcome;
+        HttpRequestSpec spec = recordInto(server.url(path), outcome);
+        spec.redirectOrigin = c.origin;
+        client->start(std::move(spec));
+
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        std::size_t fetched = server.requestCount("/new") + elsewhere.requestCount("/new") - fetchedBefore;
+        if (c.followed) {
+            EXPECT_EQ(outcome.status, 200);
+            EXPECT_EQ(outcome.body, bytesOf(body));
+            EXPECT_EQ(fetched, 1u);
+        } else {
+            EXPECT_EQ(outcome.failure, "redirect-off-base");
+            EXPECT_FALSE(outcome.status);
+            EXPECT_EQ(fetched, 0u) << "the redirect was followed";
+            EXPECT_TRUE(traced("http failed " + server.url(path) + " redirect-off-base"));
+        }
+    }
+}
+
 TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
     struct Case {
         const char* name;
@@ -169,7 +216,7 @@ TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
                 server.setFault(c.path, *c.fault);
             url = server.url(c.path);
         }
-        HttpClient faultClient(loop);
+        HttpClient faultClient(loop, tracer);
         if (c.idleTimeout)
             faultClient.setIdleTimeout(*c.idleTimeout);
         if (c.maxBodyBytes)
@@ -199,6 +246,82 @@ TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
         EXPECT_EQ(faultClient.activeCount(), 0u);
         EXPECT_TRUE(watch.expired()) << "callbacks are released when the request ends";
     }
+}
+
+TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause;
+        std::optional<std::string> failure;
+    };
+    const std::vector<Case> cases = {
+        {"a piece every 0.4 s", 400ms, std::nullopt},
+        {"a gap of 1.5 s", 1500ms, "timeout"},
+    };
+    // Eight pieces: the whole body takes longer than the idle time-out.
+    const std::string body = randomBody(8 * 1024, 21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setBody("/slow", body);
+        server.setFault("/slow", TestServer::Fault::trickle(1024, c.pause));
+        HttpClient slowClient(loop, tracer);
+        slowClient.setIdleTimeout(1s);
+        Outcome outcome;
+        slowClient.start(recordInto(server.url("/slow"), outcome));
+
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.failure, c.failure);
+        if (!c.failure) {
+            EXPECT_EQ(outcome.body, bytesOf(body));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, BodiesUnderWayShareOneBoundAndGiveTheirSharesBack) {
+    HttpClient bounded(loop, tracer);
+    bounded.setMaxBodyBytes(1000);
+    bounded.setMaxBufferedBytes(2500);
+    const std::string body = randomBody(1000, 22);
+    for (const char* path : {"/held1", "/held2", "/declared", "/chunked", "/whole"})
+        server.setBody(path, body);
+    server.setBody("/small", body.substr(0, 400));
+    // Each holds its declared 1000 bytes from its headers on.
+    server.setFault("/held1", TestServer::Fault::stallAfter(100));
+    server.setFault("/held2", TestServer::Fault::stallAfter(100));
+    server.setFault("/chunked", TestServer::Fault::chunked());
+
+    Outcome held1, held2;
+    auto held1Id = bounded.start(recordInto(server.url("/held1"), held1));
+    bounded.start(recordInto(server.url("/held2"), held2));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return !held1.progress.empty() && !held2.progress.empty(); }));
+
+    // Within the limit of one body, but past the bound of all of them.
+    for (const char* path : {"/declared", "/chunked"}) {
+        SCOPED_TRACE(path);
+        Outcome outcome;
+        bounded.start(recordInto(server.url(path), outcome));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+        EXPECT_EQ(outcome.failure, "too-large");
+        EXPECT_FALSE(outcome.status);
+    }
+    // What the failed ones took is back: 2000 held and 400 more fit.
+    Outcome small;
+    bounded.start(recordInto(server.url("/small"), small));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return small.ended(); }));
+    EXPECT_EQ(small.status, 200);
+
+    // A cancelled request gives its share back, and so does a completed one: each of these fits
+    // only beside the one still held.
+    bounded.cancel(held1Id);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Outcome whole;
+        bounded.start(recordInto(server.url("/whole"), whole));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return whole.ended(); }));
+        EXPECT_EQ(whole.status, 200);
+        EXPECT_EQ(whole.body, bytesOf(body));
+    }
+    EXPECT_FALSE(held2.ended());
 }
 
 TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {

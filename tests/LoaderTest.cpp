@@ -2,8 +2,9 @@
 #include "runtime/base/Trace.h"
 #include "runtime/display/MovieClip.h"
 #include "runtime/files/DeviceFileSystem.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Runtime.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,11 +34,9 @@ class LoaderTest : public ::testing::Test {
 protected:
     LoaderTest() : runtime(settings()) {
         runtime.classes().define("Doc", [] { return DisplayObject::make<DocumentClip>(); });
-        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
         loader = DisplayObject::make<Loader>();
         runtime.stage().addChild(loader);
     }
-    ~LoaderTest() override { Trace::setSink({}); }
 
     Runtime::Settings settings() {
         Runtime::Settings s;
@@ -57,7 +56,7 @@ protected:
 
     test::TempDir dir;
     Runtime runtime;
-    std::vector<std::string> trace;
+    test::TraceCapture trace{runtime.trace()};
     std::shared_ptr<Loader> loader;
 };
 

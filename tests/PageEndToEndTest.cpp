@@ -1,10 +1,12 @@
 #include "tests/support/AppHarness.h"
+#include "tests/support/OwnMounts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -323,6 +325,35 @@ TEST(PageEndToEnd, AnErrorStatusIsAFailedDownload) {
     }
 }
 
+TEST(PageEndToEnd, ADownloadFollowsRedirectsOnlyWithinTheContentServer) {
+    struct Case {
+        const char* name;
+        bool sameServer;
+    };
+    for (const Case& c : {Case{"same server", true}, Case{"other host", false}}) {
+        SCOPED_TRACE(c.name);
+        AppHarness app;
+        app.serveBoth("Aqsa", aqsaFile(1));
+        // The Low movie passes the integrity check too: only the redirect rule keeps it unsaved.
+        std::string low = downloadPath(Quality::Low, 1);
+        std::string target =
+            c.sameServer ? low : "http://localhost:" + std::to_string(app.server().port()) + low;
+        app.server().setFault(downloadPath(Quality::High, 1), TestServer::Fault::redirect(target));
+        auto run = app.run(std::string(AppHarness::toMenu) + "tap dl1\ntap h1\nwait\nshow\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string url = app.server().url(downloadPath(Quality::High, 1));
+        if (c.sameServer) {
+            EXPECT_TRUE(app.stored(firstPath(1)));
+        } else {
+            EXPECT_EQ(countLines(run.out, "* http failed " + url + " redirect-off-base"), 1u) << run.out;
+            EXPECT_EQ(countLines(run.out, "* write"), 0u);
+            EXPECT_FALSE(app.stored(firstPath(1)));
+            EXPECT_EQ(app.server().requestCount(low), 0u);
+            expectBusy(run.out, 1);
+        }
+    }
+}
+
 TEST(PageEndToEnd, BytesMatchingNeitherDigestAreNotSaved) {
     struct Case {
         const char* what;
@@ -345,6 +376,14 @@ TEST(PageEndToEnd, BytesMatchingNeitherDigestAreNotSaved) {
             1u)
             << run.out;
         EXPECT_EQ(countLines(run.out, "* write"), 0u);
+        // Said once, after the download, so that a trace tells this from a save still under way.
+        auto traces = traceLines(run.out);
+        auto done = std::find_if(traces.begin(), traces.end(),
+                                 [](const std::string& line) { return line.starts_with("* http done "); });
+        ASSERT_NE(done, traces.end()) << run.out;
+        std::string refused = "* refused " + firstPath(1) + " digest-mismatch";
+        EXPECT_EQ(std::count(traces.begin(), traces.end(), refused), 1) << run.out;
+        EXPECT_EQ(std::find(traces.begin(), traces.end(), refused), std::next(done)) << run.out;
         EXPECT_FALSE(app.stored(firstPath(1)));
         expectBusy(run.out, 1);
     }
@@ -415,4 +454,70 @@ TEST(PageEndToEnd, SaveOutsideTheLookupRootsIsNeverFoundAgain) {
     EXPECT_EQ(lineOf(again, "h1"), "h1 QualityButton frame=2/3 stopped taps=clickM");
     EXPECT_EQ(lineOf(again, "check1"), "check1 CheckMark frame=1/1 stopped");
     EXPECT_EQ(app.server().requestCount(downloadPath(Quality::High, 1)), 2u);
+}
+
+TEST(PageEndToEnd, SaveOnAFullDiskTracesWhyOnceAndLeavesNothing) {
+    TempDir results;
+    auto status = runWithOwnMounts([&] {
+        AppHarness app;
+        // More than the whole disk holds.
+        app.serveBoth("Aqsa", aqsaFile(1), 2 << 20);
+        if (!mountTmpfs(app.deviceRoot(), 1536 * 1024))
+            return 100;
+        auto run = app.run(std::string(AppHarness::toMenu) + "tap dl1\ntap h1\nwait\nshow\n");
+        std::ofstream(results / "out") << run.out;
+        std::ofstream(results / "err") << run.err;
+        std::ofstream names(results / "names");
+        std::error_code missing;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(app.hostPath(firstPath(1)).parent_path(), missing))
+            names << entry.path().filename().string() << "\n";
+        unmount(app.deviceRoot());
+        return run.status;
+    });
+    if (!status)
+        GTEST_SKIP() << "the system lets the test mount no small disk";
+    auto text = [&](const char* name) {
+        std::ifstream in(results / name);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(*status, 0) << text("err");
+    std::string out = text("out");
+    EXPECT_EQ(countLines(out, "* http done "), 1u) << out;
+    EXPECT_EQ(countLines(out, "* write failed "), 1u) << out;
+    EXPECT_EQ(countLines(out, "* write failed " + firstPath(1) + " no-space"), 1u) << out;
+    EXPECT_EQ(countLines(out, "* write " + firstPath(1)), 0u) << out;
+    EXPECT_EQ(text("names"), "") << "neither the movie nor a temporary file may stay";
+    expectBusy(out, 1);
+}
+
+TEST(PageEndToEnd, StoredFileLargerThanAnyDownloadIsRefusedUnread) {
+    AppHarness app;
+    app.serveBoth("Aqsa", aqsaFile(1));
+    app.store(firstPath(1), {});
+    // Sparse: it takes no disk, and reading it would take 100 GiB of memory.
+    std::filesystem::resize_file(app.hostPath(firstPath(1)), std::uint64_t{100} << 30);
+    app.server().setProbeAnswer(TestServer::ProbeAnswer::Unavailable);
+    auto run = app.run(std::string(AppHarness::toMenu) + "tap h1\nwait\nframes 1\nshow\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(has(lineOf(run.out, "Symbol10_28"), "frame=2/8 stopped")) << run.out;
+    expectBusy(run.out, 1);
+    EXPECT_EQ(countLines(run.out, "* load bytes"), 0u);
+    EXPECT_EQ(countLines(run.out, "* http GET " + app.server().url("/Tulvaro")), 0u);
+}
+
+TEST(PageEndToEnd, CompletionWithoutHundredPercentSavesButKeepsTheSlotBusy) {
+    AppHarness app;
+    // An empty answer reports no share received, so the text never reads "100%"; its bytes are
+    // the movie the manifest lists, so they are saved.
+    app.serve(Quality::High, "Aqsa", aqsaFile(1), Bytes{});
+    auto run = app.run(std::string(AppHarness::toMenu) + "tap dl1\ntap h1\nwait\nshow\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(countLines(run.out, "* write " + firstPath(1) + " 0"), 1u) << run.out;
+    EXPECT_TRUE(app.stored(firstPath(1)));
+    EXPECT_EQ(lineOf(run.out, "status1"), "status1 PercentText text=\"\"");
+    EXPECT_EQ(lineOf(run.out, "h1"), "h1 QualityButton frame=2/3 stopped taps=clickM");
+    expectBusy(run.out, 1);
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_FALSE(has(lineOf(run.out, "dl" + std::to_string(k)), "taps=")) << "dl" << k << " in service";
 }

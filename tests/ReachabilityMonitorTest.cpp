@@ -1,6 +1,7 @@
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/HttpClient.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
 
 #include <algorithm>
@@ -14,16 +15,12 @@ namespace {
 
 class ReachabilityMonitorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::setSink([this](std::string_view line) { trace.emplace_back(line); });
-    }
-    void TearDown() override { Trace::setSink({}); }
-
     EventLoop loop;
     TestServer server;
-    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop);
+    Trace tracer;
+    test::TraceCapture trace{tracer};
+    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(loop, tracer);
     std::shared_ptr<ReachabilityMonitor> monitor = ReachabilityMonitor::create(server.url("/probe"), *client);
-    std::vector<std::string> trace;
 };
 
 TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {
@@ -33,10 +30,17 @@ TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {
         bool refused;
         bool available;
     };
+    // Redirects of a probe may lead anywhere, unlike those of a download.
+    TestServer elsewhere;
+    elsewhere.setBody("/page", "a public page");
+    const std::string elsewherePage = "http://localhost:" + std::to_string(elsewhere.port()) + "/page";
     const std::vector<Case> cases = {
         {"answers ok", [](TestServer& s) { s.setProbeAnswer(TestServer::ProbeAnswer::Ok); }, false, true},
         {"redirected to ok",
          [](TestServer& s) { s.setFault("/probe", TestServer::Fault::redirect("/page")); }, false, true},
+        {"redirected to another host and port",
+         [&](TestServer& s) { s.setFault("/probe", TestServer::Fault::redirect(elsewherePage)); }, false,
+         true},
         {"answers 503", [](TestServer& s) { s.setProbeAnswer(TestServer::ProbeAnswer::Unavailable); }, false,
          false},
         {"answers 404", [](TestServer& s) { s.setFault("/probe", TestServer::Fault::status(404)); }, false,
@@ -88,6 +92,19 @@ TEST_F(ReachabilityMonitorTest, OneStatusEventAnswersEveryStartWhileAProbeRuns) 
     monitor->start();
     ASSERT_TRUE(pumpUntil(loop, [&] { return order.size() >= 4; }));
     EXPECT_EQ(order, "abab");
+    EXPECT_EQ(server.requestCount("/probe"), 2u);
+}
+
+TEST_F(ReachabilityMonitorTest, AHandlerThatStartsTheMonitorAgainGetsASecondEvent) {
+    auto page = std::make_shared<int>(0);
+    int events = 0;
+    monitor->addStatusHandler(page, "netConnectivity", [&](bool) {
+        if (++events == 1)
+            monitor->start();
+    });
+    monitor->start();
+    ASSERT_TRUE(pumpUntil(
+        loop, [&] { return events == 2; }, 5s));
     EXPECT_EQ(server.requestCount("/probe"), 2u);
 }
 

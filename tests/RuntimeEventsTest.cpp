@@ -2,11 +2,11 @@
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/SimpleButton.h"
 #include "runtime/display/Stage.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/PermissionFile.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/platform/SoundMixer.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/Box.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +34,6 @@ std::string joined(const std::vector<std::string>& lines) {
 
 class RuntimeEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
-    }
-    void TearDown() override { Trace::setSink({}); }
-
     // Logs "object.handler" and the tap's target.
     void onTap(DisplayObject& object, const std::string& handler) {
         object.taps().add(owner, handler, [this, &object, handler](const TapEvent& event) {
@@ -57,17 +52,13 @@ protected:
         log.clear();
         return out;
     }
-    std::string takeTraces() {
-        std::string out = joined(traces);
-        traces.clear();
-        return out;
-    }
+    std::string takeTraces() { return traces.take(); }
 
     Runtime runtime;
     Stage& stage = runtime.stage();
     std::shared_ptr<void> owner = std::make_shared<int>(0);
     std::vector<std::string> log;
-    std::vector<std::string> traces;
+    test::TraceCapture traces{runtime.trace()};
 };
 
 TEST_F(RuntimeEvents, TapsTravelUpToTheStageWhoseHandlersRunLast) {
@@ -128,7 +119,7 @@ TEST_F(RuntimeEvents, HiddenOrAbsentTargetsLetTapsAndSwipesLandOnTheStage) {
         {"inside a hidden container", Where::ContainerHidden, "stage.t@stage", "stage.s 0,-1"},
         {"off the stage", Where::OffStage, "stage.t@stage", "stage.s 0,-1"},
     };
-    TouchInput::setGestureMode();
+    stage.touchInput().setGestureMode();
     onTap(stage, "t");
     onSwipe(stage, "s");
     for (const auto& c : cases) {
@@ -157,11 +148,11 @@ TEST_F(RuntimeEvents, SwipesReachReceiversOnlyInGestureMode) {
     auto area = box("aa");
     stage.addChild(area);
     onSwipe(*area, "swipe");
-    ASSERT_FALSE(TouchInput::gestureMode());
+    ASSERT_FALSE(stage.touchInput().gestureMode());
     stage.swipe(area.get(), SwipeEvent{0, -1});
     EXPECT_EQ(takeLog(), "");
 
-    TouchInput::setGestureMode();
+    stage.touchInput().setGestureMode();
     const SwipeEvent swipes[] = {{0, -1}, {0, 1}, {1, 0}, {-1, 0}};
     for (const auto& swipe : swipes)
         stage.swipe(area.get(), swipe);
@@ -392,12 +383,12 @@ TEST_F(RuntimeEvents, QueuedEventsArriveInOrderBetweenTicks) {
 }
 
 TEST_F(RuntimeEvents, TraceReachesTheSinkUntilItIsCleared) {
-    EXPECT_TRUE(Trace::enabled());
-    Trace::emit("load index.swf");
+    EXPECT_TRUE(runtime.trace().enabled());
+    runtime.trace().emit("load index.swf");
     EXPECT_EQ(takeTraces(), "load index.swf");
-    Trace::setSink({});
-    EXPECT_FALSE(Trace::enabled());
-    Trace::emit("lost");
+    runtime.trace().setSink({});
+    EXPECT_FALSE(runtime.trace().enabled());
+    runtime.trace().emit("lost");
     EXPECT_EQ(takeTraces(), "");
 }
 
@@ -409,11 +400,10 @@ TEST(PermissionRequest, IsTracedAndAnsweredLaterByOneStatusEvent) {
     const Case cases[] = {{true, PermissionStatus::Granted}, {false, PermissionStatus::Denied}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grant);
-        std::vector<std::string> traces;
-        Trace::setSink([&](std::string_view line) { traces.emplace_back(line); });
         Runtime::Settings settings;
         settings.grantStoragePermission = c.grant;
         Runtime runtime(settings);
+        test::TraceCapture traces(runtime.trace());
 
         auto file = std::make_shared<PermissionFile>("/data/app/storage/somefile.txt");
         auto owner = std::make_shared<int>(0);
@@ -438,7 +428,6 @@ TEST(PermissionRequest, IsTracedAndAnsweredLaterByOneStatusEvent) {
         runtime.pump(0ms);
         EXPECT_EQ(answers.size(), 3u);
         EXPECT_EQ(traces.size(), 4u);
-        Trace::setSink({});
     }
 }
 

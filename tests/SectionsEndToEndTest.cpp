@@ -19,7 +19,9 @@ std::string toPage(const Section& section, int page) {
 }
 
 std::string slot(const char* role, int k) {
-    return role + std::to_string(k);
+    std::string name = role;
+    name += std::to_string(k);
+    return name;
 }
 
 } // namespace

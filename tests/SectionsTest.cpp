@@ -1,3 +1,4 @@
+#include "page/ContentSettings.h"
 #include "catalogue/Catalogue.h"
 #include "page/BuildSettings.h"
 #include "page/ContentPage.h"
@@ -16,7 +17,9 @@ namespace {
 
 class Sections : public ::testing::Test {
 protected:
-    Sections() : runtime(settings()) { registerAppClasses(runtime.classes()); }
+    Sections() : runtime(settings()) {
+        registerAppClasses(runtime.classes(), std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
+    }
 
     Runtime::Settings settings() {
         Runtime::Settings s;

@@ -1,4 +1,4 @@
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Application.h"
 #include "tests/support/AppHarness.h"
 

@@ -2,9 +2,8 @@
 #include "page/ContentSettings.h"
 #include "runtime/base/Trace.h"
 #include "runtime/display/TextField.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/movie/Loader.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
@@ -12,6 +11,7 @@
 #include "shell/Menu.h"
 #include "shell/SectionPager.h"
 #include "shell/Symbol15_33.h"
+#include "tests/support/TraceCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
 
@@ -43,19 +43,13 @@ constexpr std::array<const char*, 5> buttonNames{"Aqsaa", "Persons", "City", "Hi
 
 class Shell : public ::testing::Test {
 protected:
-    Shell() : runtime(settings()) {
-        registerAppClasses(runtime.classes());
-        Trace::setSink([this](std::string_view line) { traces.emplace_back(line); });
-    }
-    ~Shell() override {
-        Trace::setSink({});
-        ContentSettings::restoreBuildSettings();
-    }
+    Shell() : runtime(settings()) { registerAppClasses(runtime.classes(), content); }
 
     Runtime::Settings settings() const {
         Runtime::Settings s;
         s.deviceRoot = dir / "device";
         s.packageFolder = dir / "package";
+        s.storageDirectory = "/data/data/tulvaro/files";
         std::filesystem::create_directories(s.deviceRoot);
         std::filesystem::create_directories(s.packageFolder);
         return s;
@@ -78,14 +72,13 @@ protected:
 
     void tap(const std::shared_ptr<DisplayObject>& object) { runtime.stage().tap(object.get()); }
 
-    std::size_t traced(std::string_view prefix) const {
-        return static_cast<std::size_t>(std::count_if(
-            traces.begin(), traces.end(), [&](const auto& line) { return line.starts_with(prefix); }));
-    }
+    std::size_t traced(std::string_view prefix) const { return traces.count(prefix); }
 
     test::TempDir dir;
     Runtime runtime;
-    std::vector<std::string> traces;
+    // What the pages made from here on are given.
+    std::shared_ptr<ContentSettings> content = std::make_shared<ContentSettings>(ContentSettings::ofBuild());
+    test::TraceCapture traces{runtime.trace()};
 };
 
 // The buttons' frames ("21111": Aqsaa selected) and the buttons that have their menu handler.
@@ -125,6 +118,15 @@ Buttons expected(std::size_t selected, std::size_t inert) {
     return b;
 }
 
+// A ten-frame clip with a Symbol15_33 notice `ww` placed on all of its frames.
+class NoticeParent : public MovieClip {
+public:
+    explicit NoticeParent(PlacedHook hook) : MovieClip("Parent", 10) {
+        place(
+            "ww", 1, 10, [] { return DisplayObject::make<Symbol15_33>(); }, std::move(hook));
+    }
+};
+
 std::shared_ptr<MovieClip> shownPage(const SectionPager& pager) {
     const auto& strip = pager.bb()->children();
     return strip.size() == 1 ? std::dynamic_pointer_cast<MovieClip>(strip.front()) : nullptr;
@@ -148,12 +150,9 @@ TEST_F(Shell, NoticeReachingItsFrame3PlaysItsParentFromFrame1) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        auto parent = std::make_shared<MovieClip>("Parent", 10);
         std::shared_ptr<MovieClip> notice;
-        parent->place(
-            "ww", 1, 10, [] { return DisplayObject::make<Symbol15_33>(); },
+        auto parent = DisplayObject::make<NoticeParent>(
             [&](const auto& o) { notice = std::static_pointer_cast<MovieClip>(o); });
-        parent->constructed();
         runtime.stage().addChild(parent);
         parent->gotoAndStop(6);
         auto placed = notice;
@@ -286,11 +285,11 @@ TEST_F(Shell, PermissionRequestIsArmedWhenTheMenuArrivesOnTheStage) {
 }
 
 TEST_F(Shell, PagerTurnsByTheVerticalOffsetAloneAndStopsAtBothEnds) {
-    EXPECT_FALSE(TouchInput::gestureMode());
+    EXPECT_FALSE(runtime.stage().touchInput().gestureMode());
     const Section& aqsa = catalogue::aqsa();
     auto pager = DisplayObject::make<SectionPager>("Symbol4_26", aqsa);
     runtime.stage().addChild(pager);
-    EXPECT_TRUE(TouchInput::gestureMode());
+    EXPECT_TRUE(runtime.stage().touchInput().gestureMode());
     frames(2);
 
     struct Step {
@@ -344,7 +343,7 @@ TEST_F(Shell, BackKeyExitsWhileADownloadRuns) {
     const std::string moviePath = "/Tulvaro/High/Aqsa/Aqsaa_001.swf";
     server.setBody(moviePath, std::string(100000, 'x'));
     server.setFault(moviePath, test::TestServer::Fault::stallAfter(1000));
-    ContentSettings::override(ContentSettings{server.url(""), server.url("/probe"), {}});
+    *content = ContentSettings{server.url(""), server.url("/probe"), {}};
 
     auto launcher = runtime.classes().create("Start");
     runtime.stage().addChild(launcher);

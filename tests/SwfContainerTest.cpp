@@ -1,5 +1,5 @@
+#include "host/authoring/SwfWriter.h"
 #include "runtime/movie/SwfReader.h"
-#include "runtime/movie/SwfWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,9 +92,8 @@ TEST_P(SwfRoundTrip, ReadsBackWhatWasWritten) {
         EXPECT_LT(file.size(), spec.padding.size() / 2) << "the body should have been compressed";
     }
 
-    std::string error;
-    std::optional<MovieDefinition> movie = parseSwf(file, &error);
-    ASSERT_TRUE(movie) << error;
+    Result<MovieDefinition> movie = parseSwf(file);
+    ASSERT_TRUE(movie) << movie.error().message();
     EXPECT_EQ(movie->version, 9);
     EXPECT_EQ(movie->frameCount, 6);
     EXPECT_DOUBLE_EQ(movie->frameRate, 12.5);
@@ -115,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(AllCompressions, SwfRoundTrip,
                          });
 
 TEST(SwfReader, TrustsTheHeaderFrameCountButNeverBelowOne) {
-    std::optional<MovieDefinition> noFrames = parseSwf(fws(body(0, {kEnd})));
+    Result<MovieDefinition> noFrames = parseSwf(fws(body(0, {kEnd})));
     ASSERT_TRUE(noFrames);
     EXPECT_EQ(noFrames->frameCount, 1);
 
     // Five ShowFrames under a header that says two; and no End tag at all.
-    std::optional<MovieDefinition> more = parseSwf(
+    Result<MovieDefinition> more = parseSwf(
         fws(body(2, {kShowFrame, kShowFrame, kShowFrame, kShowFrame, tag(43, text("late")), kShowFrame})));
     ASSERT_TRUE(more);
     EXPECT_EQ(more->frameCount, 2);
@@ -132,7 +131,7 @@ TEST(SwfReader, ReadsSignedRectangleAndAllSymbolClasses) {
     Bytes rect{0x4e, 0x70, 0xc9, 0xce, 0x7d, 0x00};
     Bytes symbols = concat({u16(2), u16(7), text("Button"), u16(0), text("Doc")});
     Bytes more = concat({u16(1), u16(9), text("Slider")});
-    std::optional<MovieDefinition> movie =
+    Result<MovieDefinition> movie =
         parseSwf(fws(concat({rect, Bytes{0x80, 29}, u16(1), tag(76, symbols), longTag(76, more), kShowFrame,
                              kEnd, Bytes{0xde, 0xad}})));
     ASSERT_TRUE(movie);
@@ -190,6 +189,9 @@ std::vector<MalformedCase> malformedCases() {
         {"RateAndCountPastEnd", fws({0x00, 0x00, 24, 1}), "header runs past the end"},
         {"TagHeaderPastEnd", fws(concat({body(1, {kShowFrame}), Bytes{0x40}})), "tag header at offset 15"},
         {"TagPastEnd", fws(concat({body(1, {}), u16(43 << 6 | 10), text("ab")})), "tag 43 at offset 13"},
+        // Three bytes remain: a bound that is off by one lets this tag through.
+        {"TagOneBytePastEnd", fws(concat({body(1, {}), u16(43 << 6 | 4), text("ab")})),
+         "tag 43 at offset 13: its length 4 runs past the end"},
         {"LongTagHeaderPastEnd", fws(concat({body(1, {}), u16(43 << 6 | 0x3f), u16(3)})), "long tag header"},
         {"LongTagLengthPastEnd", fws(concat({body(1, {}), u16(77 << 6 | 0x3f), u32(1000), Bytes(20, 'x')})),
          "its length 1000 runs past the end"},
@@ -210,9 +212,9 @@ std::vector<MalformedCase> malformedCases() {
 class SwfMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(SwfMalformed, IsRejectedWithItsReason) {
-    std::string error;
-    EXPECT_FALSE(parseSwf(GetParam().file, &error));
-    EXPECT_THAT(error, HasSubstr(GetParam().reason));
+    Result<MovieDefinition> movie = parseSwf(GetParam().file);
+    ASSERT_FALSE(movie);
+    EXPECT_THAT(movie.error().message(), HasSubstr(GetParam().reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwfMalformed, ::testing::ValuesIn(malformedCases()),
@@ -227,17 +229,16 @@ TEST(SwfReader, EveryTruncationIsRejectedWithoutReadingPastIt) {
         for (std::size_t size = 0; size < file.size(); ++size) {
             // A buffer of exactly the cut size, so that the sanitizer sees any read past it.
             Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-            std::string error;
-            EXPECT_FALSE(parseSwf(cut, &error)) << "cut at " << size;
-            EXPECT_FALSE(error.empty()) << "cut at " << size;
+            Result<MovieDefinition> movie = parseSwf(cut);
+            ASSERT_FALSE(movie) << "cut at " << size;
+            EXPECT_FALSE(movie.error().message().empty()) << "cut at " << size;
             if (compression != SwfCompression::None)
                 continue;
             // With the declared length made to agree, the cut reaches the tag reader itself.
             if (size >= 8)
                 setDeclaredLength(cut, static_cast<std::uint32_t>(size));
-            error.clear();
-            if (!parseSwf(cut, &error)) {
-                EXPECT_FALSE(error.empty()) << "cut at " << size;
+            if (Result<MovieDefinition> agreed = parseSwf(cut); !agreed) {
+                EXPECT_FALSE(agreed.error().message().empty()) << "cut at " << size;
             }
         }
     }

@@ -2,7 +2,6 @@
 #include "runtime/display/HoldingClip.h"
 #include "runtime/display/SimpleButton.h"
 #include "runtime/display/TextField.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/screen/HitTest.h"
 #include "runtime/screen/Letterbox.h"
@@ -127,7 +126,7 @@ TEST_F(TouchScreenTest, StageRectanglesAddUpAndAnObjectWithoutAnAreaFillsItsPare
 }
 
 TEST_F(TouchScreenTest, ClicksTapAndDragsSwipeTheReceiverUnderThePress) {
-    TouchInput::setGestureMode();
+    runtime.stage().touchInput().setGestureMode();
     std::vector<std::string> seen;
     auto owner = std::make_shared<int>(0);
     auto area = runtime.stage().childByName("under");

@@ -3,10 +3,9 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    std::optional<tulvaro::MovieDefinition> movie = tulvaro::parseSwf({data, size}, &error);
+    tulvaro::Result<tulvaro::MovieDefinition> movie = tulvaro::parseSwf({data, size});
     // Callers rely on both: a movie has a frame to start on, and a refusal says why.
-    if (movie ? movie->frameCount < 1 : error.empty())
+    if (movie ? movie->frameCount < 1 : movie.error().message().empty())
         std::abort();
     return 0;
 }

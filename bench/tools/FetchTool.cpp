@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     tulvaro::EventLoop loop;
-    tulvaro::HttpClient client(loop);
+    tulvaro::Trace trace;
+    tulvaro::HttpClient client(loop, trace);
     tulvaro::Bytes body;
     int status = 0;
     std::optional<std::string> failure;

@@ -1,10 +1,15 @@
 // The sample content that the default build plays, and the local server that serves it:
 //   tulvaro-content generate DIR
+//   tulvaro-content check DIR
 //   tulvaro-content serve DIR [--port N] [--rate KIB]
 #include "catalogue/Catalogue.h"
+#include "host/authoring/PseudoRandomBytes.h"
+#include "host/authoring/SwfWriter.h"
+#include "page/DigestManifest.h"
+#include "page/MoviePaths.h"
 #include "page/Quality.h"
 #include "runtime/crypto/Sha256.h"
-#include "runtime/movie/SwfWriter.h"
+#include "runtime/files/FolderPaths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,10 +44,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: tulvaro-content generate DIR\n"
+                               "       tulvaro-content check DIR\n"
                                "       tulvaro-content serve DIR [--port N] [--rate KIB]\n";
 constexpr int kDefaultPort = 8461;
 constexpr const char* kProbeText = "tulvaro content server: ok\n";
 constexpr const char* kMovieType = "application/octet-stream";
+constexpr std::size_t kWorkers = 512;
 
 // A few MiB in all per movie, so that a paced download shows its percentage climbing, yet small
 // enough that the tests can generate the whole set twice. Each movie adds a little of its own,
@@ -60,31 +67,9 @@ int fail(const std::string& message) {
     return 1;
 }
 
-// Bytes that depend only on the seed text and come out the same on every machine: a splitmix64
-// stream, seeded from the text's digest, written out least significant byte first.
-Bytes pseudoRandomBytes(std::size_t size, const std::string& seedText) {
-    std::string_view text(seedText);
-    Sha256Digest digest = sha256({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    std::uint64_t state = 0;
-    for (int i = 0; i < 8; ++i)
-        state = (state << 8) | digest[static_cast<std::size_t>(i)];
-    Bytes bytes(size);
-    for (std::size_t i = 0; i < size; i += 8) {
-        state += 0x9e3779b97f4a7c15ull;
-        std::uint64_t z = state;
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        z ^= z >> 31;
-        for (std::size_t b = 0; b < 8 && i + b < size; ++b)
-            bytes[i + b] = static_cast<std::uint8_t>(z >> (8 * b));
-    }
-    return bytes;
-}
-
 // Relative to the folder the server serves under /Tulvaro: the path the digest manifest names.
 std::string moviePath(Quality quality, const Section& section, int number) {
-    return std::string(qualityName(quality)) + "/" + std::string(section.folder) + "/" +
-           section.fileName(number);
+    return servedMovie(quality, section.folder, section.fileName(number));
 }
 
 Bytes sampleMovie(Quality quality, const Section& section, int number) {
@@ -150,6 +135,46 @@ int generate(const std::vector<std::string>& args) {
     return 0;
 }
 
+// Whether a generated folder still holds every movie that its manifest lists, each at the size
+// that generate gives it: a movie deleted or cut short since would fail its download or its
+// integrity check for good. Sizes are enough to find those; the digests are the app's to check.
+int check(const std::vector<std::string>& args) {
+    if (args.size() != 1)
+        return fail(std::string("check needs one folder\n") + kUsage);
+    const fs::path root = args[0];
+    auto manifest = DigestManifest::load(root / "digests.sha256");
+    if (!manifest)
+        return fail(manifest.error().message());
+    int listed = 0;
+    int wrong = 0;
+    for (const Section* section : catalogue::sections()) {
+        for (int number = 1; number <= section->movieCount(); ++number) {
+            MovieDigests digests = manifest->lookup(section->folder, section->fileName(number));
+            for (Quality quality : {Quality::High, Quality::Low}) {
+                if (!(quality == Quality::High ? digests.high : digests.low))
+                    continue;
+                ++listed;
+                std::string path = moviePath(quality, *section, number);
+                std::error_code ec;
+                std::uintmax_t size = fs::file_size(root / "Tulvaro" / path, ec);
+                std::size_t expected = sampleMovie(quality, *section, number).size();
+                if (ec) {
+                    std::cerr << "tulvaro-content: missing " << path << '\n';
+                    ++wrong;
+                } else if (size != expected) {
+                    std::cerr << "tulvaro-content: " << path << " has " << size << " bytes, not " << expected
+                              << '\n';
+                    ++wrong;
+                }
+            }
+        }
+    }
+    if (wrong > 0)
+        return 1;
+    std::cout << "all " << listed << " movies of " << (root / "digests.sha256").string() << " are present\n";
+    return 0;
+}
+
 template <typename Number> std::optional<Number> parseNumber(const std::string& text) {
     Number value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -159,29 +184,15 @@ template <typename Number> std::optional<Number> parseNumber(const std::string& 
 }
 
 // The file under root that a request path names, or nothing when it names none or would leave
-// root: by a ".." element, or by a link that points elsewhere.
+// root: by a ".." above it, or by a link that points elsewhere.
 std::optional<fs::path> fileUnder(const fs::path& root, const std::string& requestPath) {
     if (requestPath.find('\0') != std::string::npos)
         return std::nullopt;
-    fs::path file = root;
-    std::size_t start = 0;
-    while (start <= requestPath.size()) {
-        std::size_t end = std::min(requestPath.find('/', start), requestPath.size());
-        std::string element = requestPath.substr(start, end - start);
-        if (element == "..")
-            return std::nullopt;
-        if (!element.empty() && element != ".")
-            file /= element;
-        start = end + 1;
-    }
+    Result<fs::path> file = pathInsideFolder(root, requestPath, ErrorCode::EscapesPackage);
     std::error_code ec;
-    fs::path real = fs::canonical(file, ec);
-    if (ec || !fs::is_regular_file(real, ec))
+    if (!file || !fs::is_regular_file(*file, ec))
         return std::nullopt;
-    auto [rootEnd, realEnd] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-    if (rootEnd != root.end())
-        return std::nullopt;
-    return real;
+    return *file;
 }
 
 std::shared_ptr<const std::string> readWhole(const fs::path& file) {
@@ -319,8 +330,16 @@ int serve(const std::vector<std::string>& args) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // An idle kept-alive connection holds its worker, and so a stop, for this long.
+    // The library gives each connection a worker for as long as it lasts, and by default only a
+    // worker per core: a handful of idle or slow clients would hold them all and starve every
+    // other request, the probe included. Workers enough for a few hundred connections, and short
+    // read, write and keep-alive time-outs (which also bound how long a stop waits) hand every
+    // worker back soon.
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.set_read_timeout(2, 0);
+    server.set_write_timeout(5, 0);
     server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(20);
     server.set_logger([&logMutex](const httplib::Request& request, const httplib::Response& response) {
         std::size_t bytes = response.body.empty() ? response.content_length_ : response.body.size();
         std::lock_guard lock(logMutex);
@@ -387,6 +406,8 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "generate")
         return generate(args);
+    if (command == "check")
+        return check(args);
     if (command == "serve")
         return serve(args);
     std::cerr << kUsage;

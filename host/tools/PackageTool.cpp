@@ -1,7 +1,7 @@
 // Writes the app package: the menu movie "index.swf", whose container carries the menu's frame
 // count, its section labels and its document class, from the same drawn data the app uses.
 #include "catalogue/Catalogue.h"
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
 #include "shell/ShellArt.h"
 
 #include <filesystem>
@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     menu.frameRate = art::framesPerSecond;
     menu.documentClass = "index";
     menu.compression = SwfCompression::Zlib;
-    const auto& sections = catalogue::sections();
-    for (std::size_t i = 0; i < sections.size(); ++i)
-        menu.labels.emplace(art::menuSpans[i].labelFrame, std::string(sections[i]->label));
+    for (const Section* section : catalogue::sections())
+        menu.labels.emplace(section->labelFrame, std::string(section->label));
 
     Bytes bytes = writeSwf(menu);
     auto path = dir / art::menuFile;

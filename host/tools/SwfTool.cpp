@@ -2,15 +2,15 @@
 //   SwfTool write OUT --frames N [--label FRAME:NAME]... [--class NAME] [--rate R]
 //                     [--compress none|zlib|lzma] [--pad BYTES] [--seed TEXT]
 //   SwfTool info FILE
+#include "host/authoring/PseudoRandomBytes.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/movie/SwfReader.h"
-#include "runtime/movie/SwfWriter.h"
 
 #include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,17 +28,6 @@ template <typename Number> std::optional<Number> parseNumber(const std::string& 
     if (ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
-}
-
-// Bytes that do not compress, so the padding sets the file's size under every compression, and
-// that differ from one seed to the next, so sample movies are told apart by their contents.
-Bytes paddingBytes(std::size_t size, const std::string& seed) {
-    std::seed_seq sequence(seed.begin(), seed.end());
-    std::mt19937 generator(sequence);
-    Bytes bytes(size);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(generator());
-    return bytes;
 }
 
 int fail(const std::string& message) {
@@ -99,7 +88,7 @@ int write(const std::vector<std::string>& args) {
     }
     if (!frames)
         return fail("write needs --frames");
-    spec.padding = paddingBytes(padSize, seed);
+    spec.padding = pseudoRandomBytes(padSize, seed);
 
     Bytes bytes = writeSwf(spec);
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
@@ -117,10 +106,9 @@ int info(const std::vector<std::string>& args) {
     if (!in)
         return fail("cannot read " + args[0]);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    std::optional<MovieDefinition> movie = parseSwf(bytes, &error);
+    Result<MovieDefinition> movie = parseSwf(bytes);
     if (!movie)
-        return fail(args[0] + ": " + error);
+        return fail(args[0] + ": " + movie.error().message());
     std::cout << "version: " << movie->version << '\n'
               << "frames: " << movie->frameCount << '\n'
               << "rate: " << movie->frameRate << '\n'

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tulvaro {
@@ -26,6 +27,23 @@ public:
             return false;
         entries_.push_back(Entry{owner, owner.get(), std::move(name), std::move(handler), nextSerial_++});
         return true;
+    }
+
+    // Connects a member function of owner under its fixed name, so the name stands beside the
+    // method it names and the registration dies with its owner. Bound arguments come first; the
+    // event's arguments follow where the method takes them:
+    //   taps().connect(this, "goback", &ContentPage::goback);
+    //   taps().connect(this, slotName(SlotRole::HighButtonHandler, k), &ContentPage::clickM, k);
+    template <typename Owner, typename Method, typename... Bound>
+    bool connect(Owner* owner, std::string name, Method method, Bound... bound) {
+        // The dispatch holds the owner while the handler runs, so the plain pointer is safe.
+        std::shared_ptr<Owner> strong(owner->shared_from_this(), owner);
+        return add(strong, std::move(name), [owner, method, bound...](Args... args) {
+            if constexpr (std::is_invocable_v<Method, Owner*, const Bound&..., Args...>)
+                std::invoke(method, owner, bound..., args...);
+            else
+                std::invoke(method, owner, bound...);
+        });
     }
 
     bool remove(const void* owner, std::string_view name) {

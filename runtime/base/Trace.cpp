@@ -2,22 +2,9 @@
 
 namespace tulvaro {
 
-Trace::Sink& Trace::sink() {
-    static Sink current;
-    return current;
-}
-
-void Trace::setSink(Sink newSink) {
-    sink() = std::move(newSink);
-}
-
-bool Trace::enabled() {
-    return static_cast<bool>(sink());
-}
-
-void Trace::emit(std::string_view line) {
+void Trace::emit(std::string_view line) const {
     // Copied first: a sink may replace itself while it runs.
-    if (Sink current = sink())
+    if (Sink current = sink_)
         current(line);
 }
 

@@ -15,6 +15,13 @@ class DisplayObject;
 class DisplayObjectContainer;
 class Stage;
 
+namespace detail {
+// Opens the protected constructors of a display class to DisplayObject::make() alone.
+template <typename T> struct MadeDisplayObject final : T {
+    template <typename... Args> explicit MadeDisplayObject(Args&&... args) : T(std::forward<Args>(args)...) {}
+};
+} // namespace detail
+
 struct TapEvent {
     // The object the finger came down on (the stage for empty screen).
     DisplayObject* target = nullptr;
@@ -30,15 +37,20 @@ struct SwipeEvent {
 // hold an object for as long as it likes, also after it has left the display (a download may
 // still write into the text of a page that was dropped). The parent pointer does not own.
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     explicit DisplayObject(std::string className);
+
+public:
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
     DisplayObject& operator=(const DisplayObject&) = delete;
 
-    // Makes an object and runs its construction hook, which may need shared_from_this().
+    // The one way to make a display object: builds it, then runs its construction hook, which
+    // may need shared_from_this() (a clip enters its frame 1 there).
     template <typename T, typename... Args> static std::shared_ptr<T> make(Args&&... args) {
-        auto object = std::make_shared<T>(std::forward<Args>(args)...);
+        std::shared_ptr<T> object =
+            std::make_shared<detail::MadeDisplayObject<T>>(std::forward<Args>(args)...);
         object->constructed();
         return object;
     }

@@ -10,8 +10,11 @@ namespace tulvaro {
 
 // A display object with ordered children; the last child is drawn on top.
 class DisplayObjectContainer : public DisplayObject {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     explicit DisplayObjectContainer(std::string className);
+
+public:
     ~DisplayObjectContainer() override;
 
     // Adds on top; a child that has another parent is moved here.

@@ -21,14 +21,13 @@ void collectClips(const DisplayObjectContainer& container, std::vector<std::weak
 } // namespace
 
 void FrameClock::tick(Stage& stage) {
-    ++tick_;
     // The order is fixed at the start of the tick: what a frame script makes waits for the next
     // tick, and what it removes is skipped.
     std::vector<std::weak_ptr<MovieClip>> clips;
     collectClips(stage, clips);
     for (auto& weak : clips) {
         auto clip = weak.lock();
-        if (!clip || clip->stage() != &stage || clip->madeInTick() == tick_)
+        if (!clip || clip->stage() != &stage)
             continue;
         clip->advance();
     }

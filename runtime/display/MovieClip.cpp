@@ -1,7 +1,5 @@
 #include "runtime/display/MovieClip.h"
 
-#include "runtime/display/FrameClock.h"
-
 #include <algorithm>
 
 namespace tulvaro {
@@ -10,7 +8,6 @@ MovieClip::MovieClip(std::string className, int totalFrames)
     : DisplayObjectContainer(std::move(className)), totalFrames_(std::max(1, totalFrames)) {}
 
 void MovieClip::constructed() {
-    madeInTick_ = FrameClock::currentTick();
     enterFrame(1);
 }
 

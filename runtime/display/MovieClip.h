@@ -22,14 +22,16 @@ namespace tulvaro {
 // instances whose run holds both frames stay the same object; a holding frame stops the clip;
 // then the frame's script runs.
 class MovieClip : public DisplayObjectContainer {
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
+    MovieClip(std::string className, int totalFrames);
+
 public:
     using Factory = std::function<std::shared_ptr<DisplayObject>()>;
     using Script = std::function<void()>;
     // Told each time the timeline makes the instance afresh, so that a class can keep its member
     // pointing at the instance now on display.
     using PlacedHook = std::function<void(const std::shared_ptr<DisplayObject>&)>;
-
-    MovieClip(std::string className, int totalFrames);
 
     int currentFrame() const { return currentFrame_; }
     int totalFrames() const { return totalFrames_; }
@@ -62,8 +64,6 @@ public:
 
     // The frame clock: one frame on, wrapping from the last to frame 1; a one-frame clip stays.
     void advance();
-    // The tick in which this clip was made; the clock leaves it alone in that tick.
-    std::uint64_t madeInTick() const { return madeInTick_; }
 
     void constructed() override;
 
@@ -88,7 +88,6 @@ private:
     int currentFrame_ = 0;
     bool playing_ = true;
     bool holdEveryFrame_ = false;
-    std::uint64_t madeInTick_ = 0;
     std::multimap<int, std::string> labels_;
     std::map<int, Script> scripts_;
     std::set<int> holding_;

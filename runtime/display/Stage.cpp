@@ -1,7 +1,5 @@
 #include "runtime/display/Stage.h"
 
-#include "runtime/display/TouchInput.h"
-
 #include <vector>
 
 namespace tulvaro {
@@ -50,7 +48,7 @@ void Stage::tap(DisplayObject* target) {
 }
 
 void Stage::swipe(DisplayObject* target, const SwipeEvent& event) {
-    if (!TouchInput::gestureMode())
+    if (!touchInput_.gestureMode())
         return;
     target = landing(*this, target);
     for (auto& object : routeFrom(target))

@@ -7,10 +7,12 @@
 namespace tulvaro {
 
 class TextField : public DisplayObject {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     explicit TextField(std::string className = "TextField", std::string text = {})
         : DisplayObject(std::move(className)), text_(std::move(text)) {}
 
+public:
     const std::string& text() const { return text_; }
     void setText(std::string text) {
         if (text == text_)

@@ -1,77 +1,15 @@
 #include "runtime/files/DeviceFileSystem.h"
 
-#include <algorithm>
+#include "runtime/files/FolderPaths.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace tulvaro {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Folds "." and ".." out of a '/'-separated path; false when a ".." climbs above its start.
-bool foldParts(std::string_view path, std::vector<std::string_view>& parts) {
-    while (!path.empty()) {
-        std::size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return false;
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    return true;
-}
-
-std::string joinParts(const std::vector<std::string_view>& parts, bool absolute) {
-    std::string joined = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            joined += '/';
-        joined += parts[i];
-    }
-    return joined;
-}
-
-// "/a/b/" and "/a/b" must compare as the same folder.
-fs::path withoutTrailingSeparator(fs::path path) {
-    if (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    return path;
-}
-
-bool isWithin(const fs::path& path, const fs::path& base) {
-    auto ends = std::mismatch(base.begin(), base.end(), path.begin(), path.end());
-    return ends.first == base.end();
-}
-
-// The host file for a path inside a folder, provided that, with every symlink that exists on the
-// way followed, it still lies inside that folder.
-FileResult<fs::path> containedHostPath(const fs::path& folder, std::string_view relative,
-                                       const char* escapeReason) {
-    fs::path host = relative.empty() ? folder : folder / fs::path(relative);
-    std::error_code error;
-    fs::path realFolder = withoutTrailingSeparator(fs::weakly_canonical(folder, error));
-    if (error)
-        return {{}, FileStatus::fromErrno(error.value())};
-    fs::path realHost = withoutTrailingSeparator(fs::weakly_canonical(host, error));
-    if (error)
-        return {{}, FileStatus::fromErrno(error.value())};
-    if (!isWithin(realHost, realFolder))
-        return {{}, FileStatus::failure(escapeReason)};
-    return {host, FileStatus::success()};
-}
-
-} // namespace
 
 fs::path DeviceFileSystem::defaultDeviceRoot() {
     fs::path dataHome;
@@ -89,16 +27,19 @@ fs::path DeviceFileSystem::defaultDeviceRoot() {
     return dataHome / "tulvaro" / "device";
 }
 
-DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot) {
+DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot, const Trace& trace) : trace_(trace) {
     std::error_code ignored; // an empty root stays empty and every host path fails
     root_ = withoutTrailingSeparator(fs::absolute(deviceRoot, ignored).lexically_normal());
 }
 
-FileStatus DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
-    FileResult<std::string> normalized = normalizeDevicePath(devicePath);
-    if (normalized.ok())
-        userDirectory_ = std::move(normalized.value);
-    return normalized.status;
+Result<void> DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
+    userDirectory_ = TRY(normalizeDevicePath(devicePath));
+    return {};
+}
+
+Result<void> DeviceFileSystem::setStorageDirectory(std::string_view devicePath) {
+    storageDirectory_ = TRY(normalizeDevicePath(devicePath));
+    return {};
 }
 
 void DeviceFileSystem::setPackageFolder(const fs::path& folder) {
@@ -111,7 +52,7 @@ FileReference DeviceFileSystem::userDirectory() const {
 }
 
 FileReference DeviceFileSystem::storageDirectory() const {
-    return FileReference::device(*this, storageDirectoryPath);
+    return FileReference::device(*this, storageDirectory_);
 }
 
 FileReference DeviceFileSystem::file(std::string_view absoluteDevicePath) const {
@@ -122,46 +63,36 @@ FileReference DeviceFileSystem::packageFile(std::string_view relativePath) const
     return FileReference::package(*this, relativePath);
 }
 
-FileResult<std::string> DeviceFileSystem::normalizeDevicePath(std::string_view absolutePath) {
+Result<std::string> DeviceFileSystem::normalizeDevicePath(std::string_view absolutePath) {
     // A NUL would cut the path short at the system call.
     if (absolutePath.find('\0') != std::string_view::npos)
-        return {{}, FileStatus::failure("invalid-path")};
+        return Error(ErrorCode::InvalidPath);
     if (absolutePath.empty() || absolutePath.front() != '/')
-        return {{}, FileStatus::failure("not-absolute")};
-    std::vector<std::string_view> parts;
-    if (!foldParts(absolutePath, parts))
-        return {{}, FileStatus::failure("escapes-device")};
-    return {joinParts(parts, true), FileStatus::success()};
+        return Error(ErrorCode::NotAbsolute);
+    return foldPath(absolutePath, true, ErrorCode::EscapesDevice);
 }
 
-FileResult<std::string> DeviceFileSystem::normalizePackagePath(std::string_view relativePath) {
+Result<std::string> DeviceFileSystem::normalizePackagePath(std::string_view relativePath) {
     if (relativePath.find('\0') != std::string_view::npos)
-        return {{}, FileStatus::failure("invalid-path")};
+        return Error(ErrorCode::InvalidPath);
     if (!relativePath.empty() && relativePath.front() == '/')
-        return {{}, FileStatus::failure("not-relative")};
-    std::vector<std::string_view> parts;
-    if (!foldParts(relativePath, parts))
-        return {{}, FileStatus::failure("escapes-package")};
-    return {joinParts(parts, false), FileStatus::success()};
+        return Error(ErrorCode::NotRelative);
+    return foldPath(relativePath, false, ErrorCode::EscapesPackage);
 }
 
 // Normalised again here: these two are the only way from a path to a host file.
-FileResult<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view devicePath) const {
+Result<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view devicePath) const {
     if (root_.empty())
-        return {{}, FileStatus::failure("no-device-root")};
-    FileResult<std::string> normalized = normalizeDevicePath(devicePath);
-    if (!normalized.ok())
-        return {{}, normalized.status};
-    return containedHostPath(root_, std::string_view(normalized.value).substr(1), "escapes-device");
+        return Error(ErrorCode::NoDeviceRoot);
+    std::string normalized = TRY(normalizeDevicePath(devicePath));
+    return pathInsideFolder(root_, std::string_view(normalized).substr(1), ErrorCode::EscapesDevice);
 }
 
-FileResult<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
+Result<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
     if (package_.empty())
-        return {{}, FileStatus::failure("no-package")};
-    FileResult<std::string> normalized = normalizePackagePath(packagePath);
-    if (!normalized.ok())
-        return {{}, normalized.status};
-    return containedHostPath(package_, normalized.value, "escapes-package");
+        return Error(ErrorCode::NoPackage);
+    std::string normalized = TRY(normalizePackagePath(packagePath));
+    return pathInsideFolder(package_, normalized, ErrorCode::EscapesPackage);
 }
 
 } // namespace tulvaro

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "runtime/base/Result.h"
+#include "runtime/base/Trace.h"
 #include "runtime/files/FileReference.h"
-#include "runtime/files/FileStatus.h"
 
 #include <filesystem>
 #include <string>
@@ -16,38 +17,43 @@ namespace tulvaro {
 class DeviceFileSystem {
 public:
     static constexpr std::string_view defaultUserDirectory = "/storage/emulated/0";
-    static constexpr std::string_view storageDirectoryPath = "/data/data/tulvaro/files";
 
     // $XDG_DATA_HOME (or ~/.local/share)/tulvaro/device.
     static std::filesystem::path defaultDeviceRoot();
 
-    explicit DeviceFileSystem(const std::filesystem::path& deviceRoot = defaultDeviceRoot());
+    // Saves through this file system trace to `trace`.
+    DeviceFileSystem(const std::filesystem::path& deviceRoot, const Trace& trace);
 
     const std::filesystem::path& deviceRoot() const { return root_; }
+    const Trace& trace() const { return trace_; }
 
     // Devices differ in where shared storage is mounted; the path must be an absolute device path.
-    FileStatus setUserDirectory(std::string_view devicePath);
+    Result<void> setUserDirectory(std::string_view devicePath);
+    // The app's own folder, which no other app reads; the device picks it per app.
+    Result<void> setStorageDirectory(std::string_view devicePath);
     void setPackageFolder(const std::filesystem::path& folder);
     const std::filesystem::path& packageFolder() const { return package_; }
 
     FileReference userDirectory() const;
-    // The app's own folder, which no other app reads.
+    // Invalid (not-absolute) until it is set.
     FileReference storageDirectory() const;
     FileReference file(std::string_view absoluteDevicePath) const;
     FileReference packageFile(std::string_view relativePath) const;
 
     // Lexical only: "." and ".." are folded without looking at the disk. A ".." above the device
     // root, or above the package folder, is an error.
-    static FileResult<std::string> normalizeDevicePath(std::string_view absolutePath);
-    static FileResult<std::string> normalizePackagePath(std::string_view relativePath);
+    static Result<std::string> normalizeDevicePath(std::string_view absolutePath);
+    static Result<std::string> normalizePackagePath(std::string_view relativePath);
 
     // The host file behind a device or package path, refused when symlinks on the way lead outside.
-    FileResult<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
-    FileResult<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
+    Result<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
+    Result<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
 
 private:
+    const Trace& trace_;
     std::filesystem::path root_;
     std::string userDirectory_{defaultUserDirectory};
+    std::string storageDirectory_;
     std::filesystem::path package_;
 };
 

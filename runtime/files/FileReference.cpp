@@ -7,10 +7,15 @@
 namespace tulvaro {
 
 FileReference::FileReference(const DeviceFileSystem& fileSystem, Area area, std::string_view asked,
-                             FileResult<std::string> normalized)
-    : fileSystem_(&fileSystem), area_(area),
-      path_(normalized.ok() ? std::move(normalized.value) : std::string(asked)),
-      error_(std::move(normalized.status)) {}
+                             Result<std::string> normalized)
+    : fileSystem_(&fileSystem), area_(area) {
+    if (normalized) {
+        path_ = normalized.release_value();
+    } else {
+        path_ = std::string(asked);
+        error_ = normalized.release_error();
+    }
+}
 
 FileReference FileReference::device(const DeviceFileSystem& fileSystem, std::string_view absolutePath) {
     return FileReference(fileSystem, Area::Device, absolutePath,
@@ -26,7 +31,7 @@ FileReference FileReference::resolve(std::string_view relativePath) const {
     if (!isValid())
         return *this;
     if (!relativePath.empty() && relativePath.front() == '/')
-        return FileReference(*fileSystem_, area_, relativePath, {{}, FileStatus::failure("not-relative")});
+        return FileReference(*fileSystem_, area_, relativePath, ErrorCode::NotRelative);
     std::string joined = path_;
     if (!joined.empty() && joined.back() != '/')
         joined += '/';
@@ -35,14 +40,14 @@ FileReference FileReference::resolve(std::string_view relativePath) const {
 }
 
 bool FileReference::exists() const {
-    FileResult<std::filesystem::path> host = hostPath();
+    Result<std::filesystem::path> host = hostPath();
     std::error_code ignored;
-    return host.ok() && std::filesystem::is_regular_file(host.value, ignored);
+    return host.ok() && std::filesystem::is_regular_file(*host, ignored);
 }
 
-FileResult<std::filesystem::path> FileReference::hostPath() const {
-    if (!isValid())
-        return {{}, error_};
+Result<std::filesystem::path> FileReference::hostPath() const {
+    if (error_)
+        return *error_;
     return area_ == Area::Device ? fileSystem_->hostPathOfDevicePath(path_)
                                  : fileSystem_->hostPathOfPackagePath(path_);
 }

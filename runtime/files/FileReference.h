@@ -1,8 +1,9 @@
 #pragma once
 
-#include "runtime/files/FileStatus.h"
+#include "runtime/base/Result.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,25 +25,26 @@ public:
     // The path relative to this one, as a folder: userDirectory().resolve("Kalvex/x.swf").
     FileReference resolve(std::string_view relativePath) const;
 
-    bool isValid() const { return error_.ok(); }
-    const FileStatus& error() const { return error_; }
+    bool isValid() const { return !error_; }
+    // Why the path could not be resolved; only for an invalid reference.
+    const Error& error() const { return *error_; }
     Area area() const { return area_; }
     // Normalised: an absolute device path, or a package-relative path for a package file. An
     // invalid reference keeps the path as it was asked for, for messages.
     const std::string& devicePath() const { return path_; }
     // A regular file is there; a folder is not a stored movie.
     bool exists() const;
-    FileResult<std::filesystem::path> hostPath() const;
+    Result<std::filesystem::path> hostPath() const;
     const DeviceFileSystem& fileSystem() const { return *fileSystem_; }
 
 private:
     FileReference(const DeviceFileSystem& fileSystem, Area area, std::string_view asked,
-                  FileResult<std::string> normalized);
+                  Result<std::string> normalized);
 
     const DeviceFileSystem* fileSystem_;
     Area area_;
     std::string path_;
-    FileStatus error_;
+    std::optional<Error> error_;
 };
 
 } // namespace tulvaro

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "runtime/base/Bytes.h"
+#include "runtime/base/Result.h"
+#include "runtime/base/Trace.h"
 #include "runtime/files/FileReference.h"
-#include "runtime/files/FileStatus.h"
+#include "runtime/files/FileStreamCalls.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,53 +18,64 @@ enum class FileMode { Read, Write };
 
 // A synchronous stream on one file, opened either to read the whole file or to write it anew.
 //
-// A write never touches the target until close(): the bytes go to a temporary file beside it,
-// which close() flushes to the disk and renames over the target in one step. So a crash, a full
-// disk or a failed write leaves either the old file or the complete new one, never a truncated
-// mix, and a stream dropped without close() leaves the target as it was.
+// A write never touches the target until close(). The bytes go to a file without a name in the
+// target's folder; close() flushes it to the disk and then names it in one step: it is linked
+// straight in where no file is, else linked to a hidden name beside the target and renamed over
+// it. So a crash, a full disk or a failed write leaves either the old file or the complete new
+// one, never a truncated mix, and a stream dropped without close() leaves the target as it was
+// and nothing beside it.
+//
+// A named file of ours outlives a crash only from the short moment between that link and the
+// rename, or where the file system has no unnamed files and a named temporary takes their place.
+// Both are named ".TARGET.tmp-XXXXXX" and locked while their stream holds them; opening any file
+// of a folder for writing first removes the unlocked ones there, so none stays past the next save
+// into that folder.
 //
 // Each save attempt is traced once: "write PATH BYTES" when close() has put the file in place,
 // "write failed PATH REASON" when opening or closing fails.
 class FileStream {
 public:
-    // The system calls of a write that a test can make fail, as a full or broken disk would.
-    enum class Step { Write, Sync, Rename };
-    // Gives the errno that the step fails with, or 0 to let it run.
-    using FaultInjector = std::function<int(Step)>;
-
     FileStream() = default;
     ~FileStream();
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
     // Opening to write creates the missing folders of the path. Package files are read-only.
-    FileStatus open(const FileReference& file, FileMode mode);
-    // The whole file from its start, replacing what the buffer held; the buffer is left alone on
-    // failure.
-    FileStatus readAll(Bytes& buffer);
+    Result<void> open(const FileReference& file, FileMode mode);
+    // The whole file from its start, replacing what the buffer held. A file over maxBytes fails
+    // with "too-large" before any of it is read, and one that the memory cannot hold with
+    // "out-of-memory"; the buffer is left alone on failure.
+    Result<void> readAll(Bytes& buffer, std::uint64_t maxBytes);
     // Appends. After a failed write the stream refuses further writes and close() discards it.
-    FileStatus write(std::span<const std::uint8_t> bytes);
-    FileStatus close();
+    Result<void> write(std::span<const std::uint8_t> bytes);
+    Result<void> close();
 
     bool isOpen() const { return descriptor_ >= 0; }
-    void setFaultInjector(FaultInjector injector) { faults_ = std::move(injector); }
+    // The calls that later writes go through; the caller keeps them alive while the stream is open.
+    void setCalls(FileStreamCalls& calls) { calls_ = &calls; }
 
 private:
-    FileStatus openForReading(const std::filesystem::path& host);
-    FileStatus openForWriting(const FileReference& file);
-    FileStatus commit();
-    // Closes the descriptor and removes the temporary file of an uncommitted write.
+    Result<void> openForReading(const std::filesystem::path& host);
+    Result<void> openForWriting(const FileReference& file);
+    Result<void> openTemporary(const std::filesystem::path& target);
+    Result<void> commit();
+    // Gives the unnamed file a free hidden name beside the target.
+    Result<void> linkHidden();
+    // Closes the descriptor and removes the named temporary of an uncommitted write.
     void discard();
-    int injectedFault(Step step) const { return faults_ ? faults_(step) : 0; }
 
+    FileStreamCalls* calls_ = &FileStreamCalls::system();
+    // The trace of the file system of the file opened.
+    const Trace* trace_ = nullptr;
     int descriptor_ = -1;
     FileMode mode_ = FileMode::Read;
     std::string devicePath_;
     std::filesystem::path target_;
+    // Empty while the file being written has no name.
     std::filesystem::path temporary_;
     std::uint64_t written_ = 0;
-    FileStatus writeError_ = FileStatus::success();
-    FaultInjector faults_;
+    // Set by a failed write; the stream refuses every later write and discards the file at close.
+    std::optional<Error> writeError_;
 };
 
 } // namespace tulvaro

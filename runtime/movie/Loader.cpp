@@ -7,6 +7,9 @@
 #include "runtime/movie/SwfReader.h"
 #include "runtime/platform/Runtime.h"
 
+#include <new>
+#include <optional>
+
 namespace tulvaro {
 
 namespace {
@@ -35,10 +38,9 @@ void Loader::load(const URLRequest& request) {
         // Anything but a readable regular file of the package (a folder, a path leading out of
         // the package) cannot be loaded.
         bool read = stream.open(Runtime::current().files().packageFile(path), FileMode::Read).ok() &&
-                    stream.readAll(bytes).ok();
-        stream.close();
+                    stream.readAll(bytes, kMaxMovieBytes).ok();
         if (!read) {
-            Trace::emit("load " + path + " failed");
+            Runtime::current().trace().emit("load " + path + " failed");
             return;
         }
         self->finish(bytes, path);
@@ -49,39 +51,46 @@ void Loader::loadBytes(const Bytes& bytes, const LoaderContext& context) {
     std::uint64_t generation = ++generation_;
     // The movie's own code may run only where the context allows it; without that, nothing loads.
     if (!context.allowCodeImport) {
-        Trace::emit("load bytes failed");
+        Runtime::current().trace().emit("load bytes failed");
+        return;
+    }
+    // The load runs later, on a copy of its own: a movie may be as large as the largest
+    // download, and a copy that finds no memory is a load that fails.
+    std::shared_ptr<const Bytes> copy;
+    try {
+        copy = std::make_shared<const Bytes>(bytes);
+    } catch (const std::bad_alloc&) {
+        Runtime::current().trace().emit("load bytes failed");
         return;
     }
     std::weak_ptr<DisplayObject> weak = weak_from_this();
-    Runtime::current().loop().post([weak, generation, bytes] {
+    Runtime::current().loop().post([weak, generation, copy] {
         auto self = std::static_pointer_cast<Loader>(weak.lock());
         if (self && self->generation_ == generation)
-            self->finish(bytes, "bytes");
+            self->finish(*copy, "bytes");
     });
 }
 
 void Loader::finish(const Bytes& bytes, const std::string& what) {
-    std::string error;
-    auto movie = parseSwf(bytes, &error);
+    auto movie = parseSwf(bytes);
     if (!movie) {
-        Trace::emit("load " + what + " failed");
+        Runtime::current().trace().emit("load " + what + " failed");
         return;
     }
     std::shared_ptr<DisplayObject> content;
     if (!movie->documentClass.empty())
         content = Runtime::current().classes().create(movie->documentClass);
     if (!content) {
-        auto clip = std::make_shared<MovieClip>(movie->documentClass.empty() ? "Movie" : movie->documentClass,
-                                                movie->frameCount);
+        auto clip = DisplayObject::make<MovieClip>(
+            movie->documentClass.empty() ? "Movie" : movie->documentClass, movie->frameCount);
         for (const auto& [frame, label] : movie->labels)
             clip->addLabel(frame, label);
         clip->setLook(movieLook_);
-        clip->constructed();
         content = clip;
     }
     removeChildren();
     addChild(content);
-    Trace::emit("load " + what + " ok");
+    Runtime::current().trace().emit("load " + what + " ok");
 }
 
 void Loader::unloadAndStop() {

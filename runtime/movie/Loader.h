@@ -25,9 +25,11 @@ struct LoaderContext {
 // app's code domain, otherwise a plain clip that plays the file's frames. A movie that cannot be
 // loaded leaves the loader empty.
 class Loader : public DisplayObjectContainer {
-public:
+protected:
+    // Made by DisplayObject::make() only, which enters the first frame once the object is built.
     Loader() : DisplayObjectContainer("Loader") {}
 
+public:
     void load(const URLRequest& request);
     void loadBytes(const Bytes& bytes, const LoaderContext& context);
     // Removes what the loader holds, stops its timelines, and drops a load still under way.

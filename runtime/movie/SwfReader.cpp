@@ -1,6 +1,8 @@
 #include "runtime/movie/SwfReader.h"
 
 #include "runtime/base/Bytes.h"
+#include "runtime/base/Result.h"
+#include "runtime/movie/SwfFormat.h"
 
 #include <lzma.h>
 #include <zlib.h>
@@ -8,23 +10,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace tulvaro {
 namespace {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-// Signature, version and the declared length, the only part that is never compressed.
-constexpr std::size_t kHeaderSize = 8;
-// "ZWS" adds the compressed length and the LZMA properties to the plain header.
-constexpr std::size_t kLzmaPropertiesSize = 5;
-constexpr std::size_t kLzmaHeaderSize = kHeaderSize + 4 + kLzmaPropertiesSize;
-
-constexpr int kTagEnd = 0;
-constexpr int kTagShowFrame = 1;
-constexpr int kTagFrameLabel = 43;
-constexpr int kTagSymbolClass = 76;
-constexpr std::uint32_t kLongTagLength = 0x3f;
+using swf::headerSize;
+using swf::longTagLength;
+using swf::lzmaHeaderSize;
+using swf::lzmaPropertiesSize;
 
 std::uint16_t readU16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
@@ -75,11 +71,10 @@ std::string overlong(std::size_t declared) {
            " does not match the actual length, which is longer";
 }
 
-std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string& error) {
+Result<Bytes> inflateBody(ByteSpan in, std::size_t expected) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
-        error = "zlib could not start";
-        return std::nullopt;
+        return Error::malformed("zlib could not start");
     }
     std::unique_ptr<z_stream, decltype(&inflateEnd)> ending(&stream, &inflateEnd);
     BoundedOutput out(expected, in.size());
@@ -87,8 +82,7 @@ std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string&
     stream.avail_in = static_cast<uInt>(in.size());
     for (;;) {
         if (!out.makeRoom(stream.total_out)) {
-            error = overlong(kHeaderSize + expected);
-            return std::nullopt;
+            return Error::malformed(overlong(headerSize + expected));
         }
         stream.next_out = out.at(stream.total_out);
         stream.avail_out = static_cast<uInt>(out.room(stream.total_out));
@@ -96,27 +90,23 @@ std::optional<Bytes> inflateBody(ByteSpan in, std::size_t expected, std::string&
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_BUF_ERROR) {
-            error = "zlib body ends before its compressed stream does";
-            return std::nullopt;
+            return Error::malformed("zlib body ends before its compressed stream does");
         }
         if (rc != Z_OK) {
-            error = std::string("zlib body is corrupt: ") + (stream.msg ? stream.msg : "no detail");
-            return std::nullopt;
+            return Error::malformed(std::string("zlib body is corrupt: ") +
+                                    (stream.msg ? stream.msg : "no detail"));
         }
     }
     if (stream.total_out != expected) {
-        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
-        return std::nullopt;
+        return Error::malformed(lengthMismatch(headerSize + expected, headerSize + stream.total_out));
     }
     return out.take(stream.total_out);
 }
 
-std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_t expected,
-                                    std::string& error) {
+Result<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_t expected) {
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     if (lzma_properties_decode(&filters[0], nullptr, properties.data(), properties.size()) != LZMA_OK) {
-        error = "lzma properties are invalid";
-        return std::nullopt;
+        return Error::malformed("lzma properties are invalid");
     }
     // Decoded with no allocator given, so the C heap owns them.
     std::unique_ptr<lzma_options_lzma, decltype(&std::free)> options(
@@ -128,8 +118,7 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
 
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
-        error = "lzma decoder could not start";
-        return std::nullopt;
+        return Error::malformed("lzma decoder could not start");
     }
     std::unique_ptr<lzma_stream, decltype(&lzma_end)> ending(&stream, &lzma_end);
     BoundedOutput out(expected, in.size());
@@ -137,8 +126,7 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
     stream.avail_in = in.size();
     for (;;) {
         if (!out.makeRoom(stream.total_out)) {
-            error = overlong(kHeaderSize + expected);
-            return std::nullopt;
+            return Error::malformed(overlong(headerSize + expected));
         }
         stream.next_out = out.at(stream.total_out);
         stream.avail_out = out.room(stream.total_out);
@@ -148,17 +136,14 @@ std::optional<Bytes> decodeLzmaBody(ByteSpan properties, ByteSpan in, std::size_
         if (rc == LZMA_STREAM_END)
             break;
         if (rc == LZMA_BUF_ERROR) {
-            error = "lzma body ends before its compressed stream does";
-            return std::nullopt;
+            return Error::malformed("lzma body ends before its compressed stream does");
         }
         if (rc != LZMA_OK) {
-            error = "lzma body is corrupt (liblzma error " + std::to_string(rc) + ")";
-            return std::nullopt;
+            return Error::malformed("lzma body is corrupt (liblzma error " + std::to_string(rc) + ")");
         }
     }
     if (stream.total_out != expected) {
-        error = lengthMismatch(kHeaderSize + expected, kHeaderSize + stream.total_out);
-        return std::nullopt;
+        return Error::malformed(lengthMismatch(headerSize + expected, headerSize + stream.total_out));
     }
     return out.take(stream.total_out);
 }
@@ -169,23 +154,24 @@ class BodyParser {
 public:
     BodyParser(ByteSpan body, MovieDefinition& movie) : body_(body), movie_(movie) {}
 
-    bool parse(std::string& error) {
-        return readFrameSize(error) && readRateAndCount(error) && readTags(error);
+    Result<void> parse() {
+        TRY(readFrameSize());
+        TRY(readRateAndCount());
+        return readTags();
     }
 
 private:
-    std::size_t offset(std::size_t bodyPosition) const { return kHeaderSize + bodyPosition; }
+    std::size_t offset(std::size_t bodyPosition) const { return headerSize + bodyPosition; }
 
-    bool readFrameSize(std::string& error) {
+    Result<void> readFrameSize() {
         if (body_.empty()) {
-            error = "frame-size rectangle runs past the end";
-            return false;
+            return Error::malformed("frame-size rectangle runs past the end");
         }
         int nbits = body_[0] >> 3;
         std::size_t bytes = (5 + 4 * static_cast<std::size_t>(nbits) + 7) / 8;
         if (bytes > body_.size()) {
-            error = "frame-size rectangle of " + std::to_string(nbits) + "-bit fields runs past the end";
-            return false;
+            return Error::malformed("frame-size rectangle of " + std::to_string(nbits) +
+                                    "-bit fields runs past the end");
         }
         std::size_t bit = 5;
         auto field = [&] {
@@ -201,84 +187,79 @@ private:
         movie_.widthTwips = static_cast<int>(xmax - xmin);
         movie_.heightTwips = static_cast<int>(ymax - ymin);
         position_ = bytes;
-        return true;
+        return {};
     }
 
-    bool readRateAndCount(std::string& error) {
+    Result<void> readRateAndCount() {
         if (body_.size() - position_ < 4) {
-            error = "header runs past the end after the frame-size rectangle";
-            return false;
+            return Error::malformed("header runs past the end after the frame-size rectangle");
         }
         const std::uint8_t* p = body_.data() + position_;
         movie_.frameRate = p[1] + p[0] / 256.0;
         movie_.frameCount = std::max(1, static_cast<int>(readU16(p + 2)));
         position_ += 4;
-        return true;
+        return {};
     }
 
-    bool readTags(std::string& error) {
+    Result<void> readTags() {
         while (position_ < body_.size()) {
             std::size_t start = position_;
             if (body_.size() - position_ < 2) {
-                error = "tag header at offset " + std::to_string(offset(start)) + " runs past the end";
-                return false;
+                return Error::malformed("tag header at offset " + std::to_string(offset(start)) +
+                                        " runs past the end");
             }
             std::uint16_t codeAndLength = readU16(body_.data() + position_);
             position_ += 2;
             int code = codeAndLength >> 6;
-            std::uint32_t length = codeAndLength & kLongTagLength;
-            if (length == kLongTagLength) {
+            std::uint32_t length = codeAndLength & longTagLength;
+            if (length == longTagLength) {
                 if (body_.size() - position_ < 4) {
-                    error =
-                        "long tag header at offset " + std::to_string(offset(start)) + " runs past the end";
-                    return false;
+                    return Error::malformed("long tag header at offset " + std::to_string(offset(start)) +
+                                            " runs past the end");
                 }
                 length = readU32(body_.data() + position_);
                 position_ += 4;
             }
             if (length > body_.size() - position_) {
-                error = "tag " + std::to_string(code) + " at offset " + std::to_string(offset(start)) +
-                        ": its length " + std::to_string(length) + " runs past the end";
-                return false;
+                return Error::malformed("tag " + std::to_string(code) + " at offset " +
+                                        std::to_string(offset(start)) + ": its length " +
+                                        std::to_string(length) + " runs past the end");
             }
             ByteSpan tag = body_.subspan(position_, length);
             position_ += length;
-            if (code == kTagEnd)
-                return true;
-            if (!readTag(code, tag, offset(start), error))
-                return false;
+            if (code == swf::tagEnd)
+                return {};
+            TRY(readTag(code, tag, offset(start)));
         }
-        return true;
+        return {};
     }
 
-    bool readTag(int code, ByteSpan tag, std::size_t tagOffset, std::string& error) {
+    Result<void> readTag(int code, ByteSpan tag, std::size_t tagOffset) {
         switch (code) {
-        case kTagShowFrame:
+        case swf::tagShowFrame:
             ++framesShown_;
-            return true;
-        case kTagFrameLabel: {
+            return {};
+        case swf::tagFrameLabel: {
             std::optional<std::string> label = readString(tag, 0);
             if (!label) {
-                error = "frame label at offset " + std::to_string(tagOffset) +
-                        " has no terminating NUL inside its tag";
-                return false;
+                return Error::malformed("frame label at offset " + std::to_string(tagOffset) +
+                                        " has no terminating NUL inside its tag");
             }
             // A label names the frame being built, which the next ShowFrame closes.
             movie_.labels.emplace(framesShown_ + 1, std::move(*label));
-            return true;
+            return {};
         }
-        case kTagSymbolClass:
-            return readSymbolClass(tag, tagOffset, error);
+        case swf::tagSymbolClass:
+            return readSymbolClass(tag, tagOffset);
         default:
-            return true;
+            return {};
         }
     }
 
-    bool readSymbolClass(ByteSpan tag, std::size_t tagOffset, std::string& error) {
+    Result<void> readSymbolClass(ByteSpan tag, std::size_t tagOffset) {
         std::string where = "symbol class tag at offset " + std::to_string(tagOffset);
         if (tag.size() < 2) {
-            error = where + ": its count runs past the end of the tag";
-            return false;
+            return Error::malformed(where + ": its count runs past the end of the tag");
         }
         int count = readU16(tag.data());
         std::size_t at = 2;
@@ -287,9 +268,8 @@ private:
             if (tag.size() - at >= 2)
                 name = readString(tag, at + 2);
             if (!name) {
-                error = where + ": entry " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                        " runs past the end of the tag";
-                return false;
+                return Error::malformed(where + ": entry " + std::to_string(i + 1) + " of " +
+                                        std::to_string(count) + " runs past the end of the tag");
             }
             int id = readU16(tag.data() + at);
             at += 2 + name->size() + 1;
@@ -298,7 +278,7 @@ private:
             else
                 movie_.symbolClasses[id] = std::move(*name);
         }
-        return true;
+        return {};
     }
 
     // The NUL-terminated string at `at`, if its NUL lies inside `tag`.
@@ -316,73 +296,67 @@ private:
     int framesShown_ = 0;
 };
 
-std::optional<MovieDefinition> parse(ByteSpan bytes, std::string& error) {
-    if (bytes.size() < kHeaderSize) {
-        error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
-        return std::nullopt;
+Result<MovieDefinition> parseMovie(ByteSpan bytes) {
+    if (bytes.size() < headerSize) {
+        return Error::malformed("file of " + std::to_string(bytes.size()) +
+                                " bytes is shorter than its header");
     }
     if (bytes.size() > kMaxMovieBytes) {
-        error = "file of " + std::to_string(bytes.size()) + " bytes is larger than the maximum";
-        return std::nullopt;
+        return Error::malformed("file of " + std::to_string(bytes.size()) +
+                                " bytes is larger than the maximum");
     }
     std::string signature(bytes.begin(), bytes.begin() + 3);
     std::size_t declared = readU32(bytes.data() + 4);
-    if (signature != "FWS" && signature != "CWS" && signature != "ZWS") {
-        error = "unknown signature";
-        return std::nullopt;
+    if (signature != swf::plainSignature && signature != swf::zlibSignature &&
+        signature != swf::lzmaSignature) {
+        return Error::malformed("unknown signature");
     }
-    if (declared < kHeaderSize || declared > kMaxMovieBytes) {
-        error = "declared length " + std::to_string(declared) + " is out of range";
-        return std::nullopt;
+    if (declared < headerSize || declared > kMaxMovieBytes) {
+        return Error::malformed("declared length " + std::to_string(declared) + " is out of range");
     }
-    std::size_t expected = declared - kHeaderSize;
+    std::size_t expected = declared - headerSize;
 
     Bytes inflated;
     ByteSpan body;
-    if (signature == "FWS") {
+    if (signature == swf::plainSignature) {
         if (bytes.size() != declared) {
-            error = lengthMismatch(declared, bytes.size());
-            return std::nullopt;
+            return Error::malformed(lengthMismatch(declared, bytes.size()));
         }
-        body = bytes.subspan(kHeaderSize);
+        body = bytes.subspan(headerSize);
     } else {
-        std::optional<Bytes> decoded;
-        if (signature == "CWS") {
-            decoded = inflateBody(bytes.subspan(kHeaderSize), expected, error);
+        if (signature == swf::zlibSignature) {
+            inflated = TRY(inflateBody(bytes.subspan(headerSize), expected));
         } else {
-            if (bytes.size() < kLzmaHeaderSize) {
-                error = "file of " + std::to_string(bytes.size()) + " bytes is shorter than its header";
-                return std::nullopt;
+            if (bytes.size() < lzmaHeaderSize) {
+                return Error::malformed("file of " + std::to_string(bytes.size()) +
+                                        " bytes is shorter than its header");
             }
-            std::size_t compressed = readU32(bytes.data() + kHeaderSize);
-            if (compressed > bytes.size() - kLzmaHeaderSize) {
-                error = "compressed length " + std::to_string(compressed) + " runs past the end";
-                return std::nullopt;
+            std::size_t compressed = readU32(bytes.data() + headerSize);
+            if (compressed > bytes.size() - lzmaHeaderSize) {
+                return Error::malformed("compressed length " + std::to_string(compressed) +
+                                        " runs past the end");
             }
-            decoded = decodeLzmaBody(bytes.subspan(kHeaderSize + 4, kLzmaPropertiesSize),
-                                     bytes.subspan(kLzmaHeaderSize, compressed), expected, error);
+            inflated = TRY(decodeLzmaBody(bytes.subspan(headerSize + 4, lzmaPropertiesSize),
+                                          bytes.subspan(lzmaHeaderSize, compressed), expected));
         }
-        if (!decoded)
-            return std::nullopt;
-        inflated = std::move(*decoded);
         body = inflated;
     }
 
     MovieDefinition movie;
     movie.version = bytes[3];
-    if (!BodyParser(body, movie).parse(error))
-        return std::nullopt;
+    TRY(BodyParser(body, movie).parse());
     return movie;
 }
 
 } // namespace
 
-std::optional<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes, std::string* error) {
-    std::string reason;
-    std::optional<MovieDefinition> movie = parse(bytes, reason);
-    if (!movie && error)
-        *error = std::move(reason);
-    return movie;
+Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes) {
+    // Inflating a compressed body takes memory up to its declared length, which may not be there.
+    try {
+        return parseMovie(bytes);
+    } catch (const std::bad_alloc&) {
+        return ErrorCode::NoMemory;
+    }
 }
 
 } // namespace tulvaro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/base/Bytes.h"
+#include "runtime/base/Result.h"
 #include "runtime/movie/MovieDefinition.h"
 
 #include <cstddef>
@@ -10,11 +12,10 @@
 
 namespace tulvaro {
 
-// Larger movies are refused, and no body is ever inflated beyond this, whatever its header claims.
-inline constexpr std::size_t kMaxMovieBytes = std::size_t{1} << 30;
-
-// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). A malformed file
-// yields nullopt and, when `error` is given, one line saying what is wrong with it.
-std::optional<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// Reads the container of a packaged movie ("FWS", zlib "CWS" or LZMA "ZWS"). Movies over
+// kMaxMovieBytes are refused, and no body is inflated beyond it, whatever its header claims. A
+// malformed file is a Malformed error whose message says, in one line, what is wrong with it; a
+// body that memory cannot hold is NoMemory.
+Result<MovieDefinition> parseSwf(std::span<const std::uint8_t> bytes);
 
 } // namespace tulvaro

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tulvaro {
@@ -37,6 +40,51 @@ std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+// The part of an address that a request's redirects must keep: scheme, host and port, the port
+// filled in from the scheme when the address gives none.
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+// The origin of address, resolved against base first when address is relative; nothing when
+// curl cannot read either. Curl's own URL parser, so that the address checked is the one curl
+// goes on to fetch.
+std::optional<Origin> originOf(const char* address, const char* base = nullptr) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || (base != nullptr && curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK) ||
+        curl_url_set(url.get(), CURLUPART_URL, address, CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    auto part = [&url](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK)
+            return std::nullopt;
+        std::string text = value;
+        curl_free(value);
+        return text;
+    };
+    auto scheme = part(CURLUPART_SCHEME, 0);
+    auto host = part(CURLUPART_HOST, 0);
+    auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port)
+        return std::nullopt;
+    return Origin{std::move(*scheme), std::move(*host), std::move(*port)};
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
+// Whether a redirect from currentUrl to location keeps the scheme, host and port of
+// allowedOrigin. An address that cannot be read keeps nothing.
+bool staysWithin(const std::string& allowedOrigin, const char* currentUrl, const std::string& location) {
+    auto allowed = originOf(allowedOrigin.c_str());
+    auto target = originOf(location.c_str(), currentUrl);
+    return allowed && target && equalNoCase(allowed->scheme, target->scheme) &&
+           equalNoCase(allowed->host, target->host) && allowed->port == target->port;
 }
 
 // Redirects that curl follows by itself; their answers are not the one the caller gets.
@@ -78,6 +126,8 @@ std::string reasonFor(CURLcode code) {
 } // namespace
 
 struct HttpClient::Transfer {
+    ~Transfer() { client->bufferedBytes_ -= bufferShare; }
+
     HttpClient* client = nullptr;
     RequestId id = 0;
     HttpRequestSpec spec;
@@ -89,12 +139,14 @@ struct HttpClient::Transfer {
     int status = 0;
     std::optional<std::uint64_t> contentLength;
     bool chunked = false;
-    bool hasLocation = false;
+    std::optional<std::string> location;
 
     // The answer the caller gets.
     std::optional<std::uint64_t> declaredLength;
     Bytes body;
     std::uint64_t loaded = 0;
+    // What the body counts against the client's bound on all bodies under way.
+    std::uint64_t bufferShare = 0;
 
     Clock::time_point lastActivity;
     EventLoop::TimerId idleTimer = 0;
@@ -110,7 +162,7 @@ struct HttpClient::Transfer {
     std::optional<std::string> failure;
 };
 
-HttpClient::HttpClient(EventLoop& loop) : loop_(loop) {
+HttpClient::HttpClient(EventLoop& loop, const Trace& trace) : loop_(loop), trace_(trace) {
     initCurlOnce();
     multi_ = curl_multi_init();
     curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpClient::onCurlSocket);
@@ -144,7 +196,7 @@ HttpClient::RequestId HttpClient::start(HttpRequestSpec spec) {
     transfer->lastActivity = Clock::now();
     transfers_.emplace(transfer->id, transfer);
     if (transfer->spec.trace)
-        Trace::emit("http GET " + transfer->spec.url);
+        trace_.emit("http GET " + transfer->spec.url);
 
     CURL* easy = curl_easy_init();
     if (easy == nullptr) {
@@ -236,7 +288,7 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
         transfer.status = 0;
         transfer.contentLength.reset();
         transfer.chunked = false;
-        transfer.hasLocation = false;
+        transfer.location.reset();
         auto space = line.find(' ');
         if (space != std::string_view::npos) {
             auto code = trim(line.substr(space + 1)).substr(0, 3);
@@ -257,15 +309,26 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
         return bytes;
     }
     if (startsWithNoCase(line, "location:")) {
-        transfer.hasLocation = true;
+        transfer.location = std::string(trim(line.substr(9)));
         return bytes;
     }
     if (!trim(line).empty())
         return bytes;
 
     // End of one answer's headers.
-    if (transfer.status < 200 || (isFollowedRedirect(transfer.status) && transfer.hasLocation))
+    if (transfer.status < 200)
         return bytes;
+    if (isFollowedRedirect(transfer.status) && transfer.location) {
+        if (transfer.spec.redirectOrigin.empty())
+            return bytes;
+        // Refused here, before curl follows it.
+        char* currentUrl = nullptr;
+        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &currentUrl);
+        if (staysWithin(transfer.spec.redirectOrigin, currentUrl, *transfer.location))
+            return bytes;
+        transfer.abortReason = "redirect-off-base";
+        return 0;
+    }
     if (transfer.status >= 400) {
         transfer.abortReason = "status-" + std::to_string(transfer.status);
         return 0;
@@ -273,8 +336,10 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
     transfer.declaredLength = transfer.chunked ? std::nullopt : transfer.contentLength;
     transfer.body.clear();
     transfer.loaded = 0;
+    transfer.client->resizeShare(transfer, 0);
     if (transfer.spec.keepBody && transfer.declaredLength) {
-        if (*transfer.declaredLength > transfer.maxBodyBytes) {
+        if (*transfer.declaredLength > transfer.maxBodyBytes ||
+            !transfer.client->resizeShare(transfer, *transfer.declaredLength)) {
             transfer.abortReason = "too-large";
             return 0;
         }
@@ -289,7 +354,9 @@ std::size_t HttpClient::onCurlWrite(char* data, std::size_t size, std::size_t co
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
     if (transfer.spec.keepBody) {
-        if (transfer.loaded + bytes > transfer.maxBodyBytes) {
+        std::uint64_t needed = transfer.loaded + bytes;
+        if (needed > transfer.maxBodyBytes ||
+            (needed > transfer.bufferShare && !transfer.client->resizeShare(transfer, needed))) {
             transfer.abortReason = "too-large";
             return 0;
         }
@@ -298,6 +365,16 @@ std::size_t HttpClient::onCurlWrite(char* data, std::size_t size, std::size_t co
     transfer.loaded += bytes;
     transfer.client->scheduleProgress(transfer);
     return bytes;
+}
+
+bool HttpClient::resizeShare(Transfer& transfer, std::uint64_t bytes) {
+    std::uint64_t others = bufferedBytes_ - transfer.bufferShare;
+    bool growing = bytes > transfer.bufferShare;
+    if (growing && (others > maxBufferedBytes_ || bytes > maxBufferedBytes_ - others))
+        return false;
+    bufferedBytes_ = others + bytes;
+    transfer.bufferShare = bytes;
+    return true;
 }
 
 void HttpClient::scheduleProgress(Transfer& transfer) {
@@ -399,7 +476,7 @@ void HttpClient::deliverEnd(RequestId id) {
     if (transfer->failure) {
         transfers_.erase(it);
         if (transfer->spec.trace)
-            Trace::emit("http failed " + url + " " + *transfer->failure);
+            trace_.emit("http failed " + url + " " + *transfer->failure);
         if (transfer->spec.onFailure)
             transfer->spec.onFailure(*transfer->failure);
         return;
@@ -424,7 +501,7 @@ void HttpClient::deliverEnd(RequestId id) {
 
     int status = transfer->status;
     if (transfer->spec.trace)
-        Trace::emit("http done " + url + " " + std::to_string(status) + " " +
+        trace_.emit("http done " + url + " " + std::to_string(status) + " " +
                     std::to_string(transfer->loaded));
     if (transfer->spec.onComplete)
         transfer->spec.onComplete(status, std::move(transfer->body));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/base/Bytes.h"
+#include "runtime/base/Trace.h"
 #include "runtime/loop/EventLoop.h"
 
 #include <chrono>
@@ -19,6 +20,10 @@ namespace tulvaro {
 // released when it ends, so whatever they capture lives exactly that long.
 struct HttpRequestSpec {
     std::string url;
+    // An address whose scheme, host and port every redirect must keep, such as a content
+    // server's base address: a redirect anywhere else fails the request ("redirect-off-base")
+    // before it is followed. Empty: redirects may lead anywhere.
+    std::string redirectOrigin;
     // Limit on the whole exchange; without one only the client's idle time-out applies.
     std::optional<std::chrono::milliseconds> timeout;
     // A probe wants the answer's status, not its body: it neither stores the bytes nor hits the
@@ -40,16 +45,18 @@ struct HttpRequestSpec {
 //
 // A request ends in exactly one completion or one failure, unless it is cancelled (no event at
 // all). An answer of status 400 or more is a failure ("status-404"), as are a refused or reset
-// connection, a body shorter than its declared length, no byte received for the idle time-out
-// and a body over the size limit.
+// connection, a body shorter than its declared length, no byte received for the idle time-out,
+// a redirect that leaves the request's redirect origin, and a body over either size limit: one
+// body's, or that of all bodies under way at once.
 class HttpClient {
 public:
     using RequestId = std::uint64_t;
 
     static constexpr std::chrono::milliseconds defaultIdleTimeout{60'000};
-    static constexpr std::uint64_t defaultMaxBodyBytes = 1ull << 30;
+    static constexpr std::uint64_t defaultMaxBodyBytes = kMaxMovieBytes;
+    static constexpr std::uint64_t defaultMaxBufferedBytes = 2ull << 30;
 
-    explicit HttpClient(EventLoop& loop);
+    HttpClient(EventLoop& loop, const Trace& trace);
     // Cancels whatever still runs: no event of it is delivered afterwards.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -60,6 +67,13 @@ public:
     std::chrono::milliseconds idleTimeout() const { return idleTimeout_; }
     void setMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
     std::uint64_t maxBodyBytes() const { return maxBodyBytes_; }
+    // The bound on the bodies of all requests under way together: a declared length counts from
+    // its answer's headers on, a body without one as its bytes arrive, and a request gives its
+    // share back when it ends or is cancelled. Applies from the next share taken.
+    void setMaxBufferedBytes(std::uint64_t bytes) { maxBufferedBytes_ = bytes; }
+    std::uint64_t maxBufferedBytes() const { return maxBufferedBytes_; }
+
+    const Trace& trace() const { return trace_; }
 
     RequestId start(HttpRequestSpec spec);
     // Ends the request without any further event and releases its callbacks; an id that is not
@@ -76,6 +90,9 @@ private:
     static std::size_t onCurlHeader(char* data, std::size_t size, std::size_t count, void* transfer);
     static std::size_t onCurlWrite(char* data, std::size_t size, std::size_t count, void* transfer);
 
+    // Sets the part of the buffer bound that the transfer holds; false, changing nothing, when
+    // growing it would pass the bound.
+    bool resizeShare(Transfer& transfer, std::uint64_t bytes);
     void armCurlTimer(std::chrono::steady_clock::time_point due);
     void driveCurl(int fd, int events);
     void collectFinished();
@@ -90,9 +107,13 @@ private:
     void deliverEnd(RequestId id);
 
     EventLoop& loop_;
+    const Trace& trace_;
     CURLM* multi_ = nullptr;
     std::chrono::milliseconds idleTimeout_ = defaultIdleTimeout;
     std::uint64_t maxBodyBytes_ = defaultMaxBodyBytes;
+    std::uint64_t maxBufferedBytes_ = defaultMaxBufferedBytes;
+    // The sum of the shares of the transfers listed.
+    std::uint64_t bufferedBytes_ = 0;
     std::map<RequestId, std::shared_ptr<Transfer>> transfers_;
     RequestId nextId_ = 1;
     std::set<int> watchedFds_;

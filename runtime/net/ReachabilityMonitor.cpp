@@ -63,7 +63,7 @@ void ReachabilityMonitor::answer(bool available) {
     // Cleared first: a handler that starts the monitor again begins a new probe.
     probe_ = 0;
     available_ = available;
-    Trace::emit("probe " + address_ + (available ? " available" : " unavailable"));
+    client_.trace().emit("probe " + address_ + (available ? " available" : " unavailable"));
     handlers_.dispatch(available);
 }
 

@@ -1,16 +1,19 @@
 #include "runtime/net/UrlLoader.h"
 
+#include <utility>
+
 namespace tulvaro {
 
 std::shared_ptr<UrlLoader> UrlLoader::create(HttpClient& client) {
     return std::shared_ptr<UrlLoader>(new UrlLoader(client));
 }
 
-void UrlLoader::load(const std::string& url) {
+void UrlLoader::load(const std::string& url, std::string redirectOrigin) {
     close();
 
     HttpRequestSpec spec;
     spec.url = url;
+    spec.redirectOrigin = std::move(redirectOrigin);
     // Each callback holds the loader: the client keeps it alive exactly while the load runs.
     auto self = shared_from_this();
     spec.onProgress = [self](std::uint64_t loaded, std::uint64_t total) {

@@ -30,8 +30,9 @@ public:
     void setCompleteHandler(CompleteHandler handler) { onComplete_ = std::move(handler); }
     void setFailureHandler(FailureHandler handler) { onFailure_ = std::move(handler); }
 
-    // Starts a GET of url; a load still under way is given up first, without events.
-    void load(const std::string& url);
+    // Starts a GET of url; a load still under way is given up first, without events. With a
+    // redirect origin, redirects must keep its scheme, host and port (see HttpRequestSpec).
+    void load(const std::string& url, std::string redirectOrigin = {});
     // Gives up the load under way, if any, without events.
     void close();
     bool loading() const { return request_ != 0; }

@@ -6,14 +6,14 @@ namespace tulvaro {
 
 void Application::setIdleMode(IdleMode mode) {
     idleMode_ = mode;
-    Trace::emit(mode == IdleMode::KeepAwake ? "idle keep-awake" : "idle normal");
+    trace_.emit(mode == IdleMode::KeepAwake ? "idle keep-awake" : "idle normal");
 }
 
 void Application::exit() {
     if (exitRequested_)
         return;
     exitRequested_ = true;
-    Trace::emit("exit");
+    trace_.emit("exit");
 }
 
 } // namespace tulvaro

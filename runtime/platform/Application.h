@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/base/ListenerList.h"
+#include "runtime/base/Trace.h"
 
 namespace tulvaro {
 
@@ -18,6 +19,8 @@ inline constexpr int Back = 16777238;
 // The application object: activation, keys, the device's idle mode and exit.
 class Application {
 public:
+    explicit Application(const Trace& trace) : trace_(trace) {}
+
     ListenerList<>& activate() { return activate_; }
     ListenerList<>& deactivate() { return deactivate_; }
     ListenerList<const KeyEvent&>& keyDown() { return keyDown_; }
@@ -37,6 +40,7 @@ private:
     ListenerList<> activate_;
     ListenerList<> deactivate_;
     ListenerList<const KeyEvent&> keyDown_;
+    const Trace& trace_;
     IdleMode idleMode_ = IdleMode::Normal;
     bool exitRequested_ = false;
 };

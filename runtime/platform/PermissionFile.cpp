@@ -6,8 +6,8 @@
 namespace tulvaro {
 
 void PermissionFile::requestPermission() {
-    Trace::emit("permission request " + devicePath_);
     auto& runtime = Runtime::current();
+    runtime.trace().emit("permission request " + devicePath_);
     PermissionStatus answer =
         runtime.settings().grantStoragePermission ? PermissionStatus::Granted : PermissionStatus::Denied;
     std::weak_ptr<PermissionFile> weak = weak_from_this();

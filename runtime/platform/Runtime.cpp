@@ -1,9 +1,7 @@
 #include "runtime/platform/Runtime.h"
 
 #include "runtime/display/FrameClock.h"
-#include "runtime/display/TouchInput.h"
 #include "runtime/files/DeviceFileSystem.h"
-#include "runtime/net/HttpClient.h"
 
 #include <stdexcept>
 
@@ -19,14 +17,14 @@ Runtime::Runtime(Settings settings) : settings_(std::move(settings)) {
     if (running)
         throw std::logic_error("one runtime at a time");
     files_ = std::make_unique<DeviceFileSystem>(
-        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot);
+        settings_.deviceRoot.empty() ? DeviceFileSystem::defaultDeviceRoot() : settings_.deviceRoot, trace_);
     files_->setPackageFolder(settings_.packageFolder);
-    if (auto status = files_->setUserDirectory(settings_.userDirectory); !status)
-        throw std::invalid_argument("user directory " + settings_.userDirectory + ": " + status.reason());
-    http_ = std::make_unique<HttpClient>(loop_);
+    if (!files_->setUserDirectory(settings_.userDirectory) ||
+        (!settings_.storageDirectory.empty() && !files_->setStorageDirectory(settings_.storageDirectory)))
+        throw std::invalid_argument("the runtime's settings name no device path: make it with create()");
+    http_ = std::make_unique<HttpClient>(loop_, trace_);
     http_->setIdleTimeout(settings_.httpIdleTimeout);
     running = this;
-    TouchInput::reset();
     stage_ = DisplayObject::make<Stage>();
 }
 
@@ -37,6 +35,18 @@ Runtime::~Runtime() {
     // Requests still under way let go of what their handlers hold.
     http_.reset();
     running = nullptr;
+}
+
+Result<std::unique_ptr<Runtime>> Runtime::create(Settings settings) {
+    auto check = [](const char* what, const std::string& path) -> Result<void> {
+        if (auto normalized = DeviceFileSystem::normalizeDevicePath(path); !normalized)
+            return Error::malformed(what + path + ": " + normalized.error().word());
+        return {};
+    };
+    TRY(check("user directory ", settings.userDirectory));
+    if (!settings.storageDirectory.empty())
+        TRY(check("storage directory ", settings.storageDirectory));
+    return std::make_unique<Runtime>(std::move(settings));
 }
 
 Runtime& Runtime::current() {

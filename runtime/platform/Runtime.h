@@ -1,6 +1,9 @@
 #pragma once
 
+#include "runtime/base/Result.h"
+#include "runtime/base/Trace.h"
 #include "runtime/display/Stage.h"
+#include "runtime/net/HttpClient.h"
 #include "runtime/loop/EventLoop.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/ClassRegistry.h"
@@ -14,7 +17,6 @@
 namespace tulvaro {
 
 class DeviceFileSystem;
-class HttpClient;
 
 // The platform the app runs on: one thread, one loop, one stage. Frame scripts and handlers
 // reach it through Runtime::current(), as platform code reaches its device.
@@ -26,14 +28,19 @@ public:
         std::filesystem::path packageFolder;
         // Where this device mounts shared storage (an absolute device path).
         std::string userDirectory = "/storage/emulated/0";
+        // The app's own storage directory, an absolute device path the device picks for the app.
+        std::string storageDirectory;
         // Answer to storage permission requests.
         bool grantStoragePermission = true;
         // An HTTP request that receives nothing for this long fails.
-        std::chrono::milliseconds httpIdleTimeout{60'000};
+        std::chrono::milliseconds httpIdleTimeout = HttpClient::defaultIdleTimeout;
     };
 
+    // For settings from outside, such as a command line: says why they make no device.
+    static Result<std::unique_ptr<Runtime>> create(Settings settings);
     Runtime();
-    // Fails (std::invalid_argument) on a user directory that is no absolute device path.
+    // The settings must be good: a user directory that is no absolute device path is a program
+    // error (std::invalid_argument).
     explicit Runtime(Settings settings);
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -51,6 +58,7 @@ public:
     ClassRegistry& classes() { return classes_; }
     DeviceFileSystem& files() { return *files_; }
     HttpClient& http() { return *http_; }
+    Trace& trace() { return trace_; }
 
     // One frame of the frame clock.
     void tick();
@@ -62,12 +70,14 @@ public:
 
 private:
     Settings settings_;
+    // First in, last out: every service below traces through it.
+    Trace trace_;
     EventLoop loop_;
     std::unique_ptr<DeviceFileSystem> files_;
     std::unique_ptr<HttpClient> http_;
     std::shared_ptr<Stage> stage_;
-    Application application_;
-    SoundMixer sounds_;
+    Application application_{trace_};
+    SoundMixer sounds_{trace_};
     ClassRegistry classes_;
 };
 

@@ -17,7 +17,7 @@ void SoundMixer::stopAll() {
             channel->stop();
     }
     channels_.clear();
-    Trace::emit("sounds stopped");
+    trace_.emit("sounds stopped");
 }
 
 std::size_t SoundMixer::playingCount() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/base/Trace.h"
 #include "runtime/platform/SoundChannel.h"
 
 #include <memory>
@@ -12,11 +13,14 @@ namespace tulvaro {
 // stops whatever plays.
 class SoundMixer {
 public:
+    explicit SoundMixer(const Trace& trace) : trace_(trace) {}
+
     std::shared_ptr<SoundChannel> play(std::string name);
     void stopAll();
     std::size_t playingCount() const;
 
 private:
+    const Trace& trace_;
     std::vector<std::weak_ptr<SoundChannel>> channels_;
 };
 

@@ -1,8 +1,10 @@
 #include "tests/support/AppHarness.h"
 
 #include "host/HostProgram.h"
+#include "host/authoring/PseudoRandomBytes.h"
+#include "host/authoring/SwfWriter.h"
+#include "page/MoviePaths.h"
 #include "runtime/crypto/Sha256.h"
-#include "runtime/movie/SwfWriter.h"
 
 #include <fstream>
 #include <iterator>
@@ -26,7 +28,6 @@ std::string asText(const Bytes& bytes) {
 
 AppHarness::AppHarness() : device_(dir_ / "device"), manifest_(dir_ / "digests.sha256") {
     std::filesystem::create_directories(device_);
-    writeFile(manifest_, "");
 }
 
 Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
@@ -34,31 +35,20 @@ Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
     spec.frameCount = 10;
     spec.labels.emplace(1, name);
     // Distinct content per movie, so that no two movies share a digest.
-    Bytes padding;
-    padding.reserve(size);
-    std::uint32_t seed = 2166136261u;
-    for (char c : name)
-        seed = (seed ^ static_cast<unsigned char>(c)) * 16777619u;
-    for (std::size_t i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        padding.push_back(static_cast<std::uint8_t>(seed >> 24));
-    }
-    spec.padding = std::move(padding);
+    spec.padding = pseudoRandomBytes(size, name);
     return writeSwf(spec);
 }
 
 void AppHarness::expect(Quality quality, const std::string& folder, const std::string& fileName,
                         const Bytes& bytes) {
-    manifestText_ += toHex(sha256(bytes)) + "  " + std::string(qualityName(quality)) + "/" + folder + "/" +
-                     fileName + "\n";
+    manifestText_ += toHex(sha256(bytes)) + "  " + servedMovie(quality, folder, fileName) + "\n";
     writeFile(manifest_, manifestText_);
 }
 
 void AppHarness::serve(Quality quality, const std::string& folder, const std::string& fileName,
                        const Bytes& bytes) {
     expect(quality, folder, fileName, bytes);
-    server_.setBody("/Tulvaro/" + std::string(qualityName(quality)) + "/" + folder + "/" + fileName,
-                    asText(bytes));
+    server_.setBody("/Tulvaro/" + servedMovie(quality, folder, fileName), asText(bytes));
 }
 
 Bytes AppHarness::serveBoth(const std::string& folder, const std::string& fileName, std::size_t size) {
@@ -90,8 +80,13 @@ AppHarness::Run AppHarness::run(const std::string& script, const std::vector<std
     writeFile(scriptPath, script);
     std::vector<std::string> args{"--script",      scriptPath.string(), "--trace",
                                   "--device",      device_.string(),    "--content-base",
-                                  server_.url(""), "--probe",           server_.url("/probe"),
-                                  "--digests",     manifest_.string()};
+                                  server_.url(""), "--probe",           server_.url("/probe")};
+    // A manifest without a digest is refused; until the test lists a movie, the build's manifest
+    // stands in, and it knows none of the test's movies either.
+    if (!manifestText_.empty()) {
+        args.push_back("--digests");
+        args.push_back(manifest_.string());
+    }
     args.insert(args.end(), extraOptions.begin(), extraOptions.end());
     std::ostringstream out, err;
     Run result;

@@ -44,8 +44,8 @@ public:
     TestServer& server() { return server_; }
     const std::filesystem::path& deviceRoot() const { return device_; }
 
-    // Runs the script through the host with --trace and the test's server, probe and manifest;
-    // extra options go after those.
+    // Runs the script through the host with --trace and the test's server, probe and manifest
+    // (the build's while the test lists no movie); extra options go after those.
     Run run(const std::string& script, const std::vector<std::string>& extraOptions = {});
 
 private:

@@ -38,7 +38,7 @@ public:
         static Fault trickle(std::size_t pieceBytes, std::chrono::milliseconds pause) {
             return Fault{Kind::Trickle, 0, pieceBytes, pause, {}};
         }
-        // Redirects (302) to another path of this server.
+        // Redirects (302) to another path of this server, or to a whole address.
         static Fault redirect(std::string toPath) {
             return Fault{Kind::Redirect, 302, 0, {}, std::move(toPath)};
         }

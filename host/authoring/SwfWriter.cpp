@@ -1,4 +1,6 @@
-#include "runtime/movie/SwfWriter.h"
+#include "host/authoring/SwfWriter.h"
+
+#include "runtime/movie/SwfFormat.h"
 
 #include <lzma.h>
 #include <zlib.h>
@@ -10,13 +12,6 @@
 
 namespace tulvaro {
 namespace {
-
-constexpr int kTagEnd = 0;
-constexpr int kTagShowFrame = 1;
-constexpr int kTagFrameLabel = 43;
-constexpr int kTagSymbolClass = 76;
-// No tag uses this code, so every reader skips the padding.
-constexpr int kTagPadding = 1023;
 
 void putU16(Bytes& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value));
@@ -35,10 +30,10 @@ void putString(Bytes& out, const std::string& text) {
 
 void putTag(Bytes& out, int code, const Bytes& payload) {
     // The short form holds lengths up to 62; 63 announces the long form.
-    if (payload.size() < 0x3f) {
+    if (payload.size() < swf::longTagLength) {
         putU16(out, static_cast<std::uint32_t>(code) << 6 | static_cast<std::uint32_t>(payload.size()));
     } else {
-        putU16(out, static_cast<std::uint32_t>(code) << 6 | 0x3f);
+        putU16(out, static_cast<std::uint32_t>(code) << 6 | swf::longTagLength);
         putU32(out, static_cast<std::uint32_t>(payload.size()));
     }
     out.insert(out.end(), payload.begin(), payload.end());
@@ -83,27 +78,27 @@ Bytes body(const SwfSpec& spec) {
     putU16(out, static_cast<std::uint32_t>(std::clamp(spec.frameCount, 0, 0xffff)));
 
     if (!spec.padding.empty())
-        putTag(out, kTagPadding, spec.padding);
+        putTag(out, swf::tagUnused, spec.padding);
     if (spec.documentClass) {
         Bytes payload;
         putU16(payload, 1);
         putU16(payload, 0);
         putString(payload, *spec.documentClass);
-        putTag(out, kTagSymbolClass, payload);
+        putTag(out, swf::tagSymbolClass, payload);
     }
     int shown = 0;
     auto showFramesUntil = [&](int frame) {
         for (; shown < frame; ++shown)
-            putTag(out, kTagShowFrame, {});
+            putTag(out, swf::tagShowFrame, {});
     };
     for (const auto& [frame, label] : spec.labels) {
         showFramesUntil(frame - 1);
         Bytes payload;
         putString(payload, label);
-        putTag(out, kTagFrameLabel, payload);
+        putTag(out, swf::tagFrameLabel, payload);
     }
     showFramesUntil(std::max(spec.frameCount, shown));
-    putTag(out, kTagEnd, {});
+    putTag(out, swf::tagEnd, {});
     return out;
 }
 
@@ -116,7 +111,7 @@ Bytes deflateBody(const Bytes& in) {
     return out;
 }
 
-// The 5 LZMA properties bytes, then a raw LZMA1 stream closed by its end marker.
+// The LZMA properties bytes, then a raw LZMA1 stream closed by its end marker.
 Bytes encodeLzmaBody(const Bytes& in) {
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, 6))
@@ -126,7 +121,7 @@ Bytes encodeLzmaBody(const Bytes& in) {
         static_cast<std::uint32_t>(std::min<std::size_t>(in.size(), options.dict_size)), LZMA_DICT_SIZE_MIN);
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 
-    Bytes out(5);
+    Bytes out(swf::lzmaPropertiesSize);
     if (lzma_properties_encode(&filters[0], out.data()) != LZMA_OK)
         throw std::runtime_error("lzma could not encode its properties");
     lzma_stream stream = LZMA_STREAM_INIT;
@@ -135,14 +130,14 @@ Bytes encodeLzmaBody(const Bytes& in) {
     out.resize(out.size() + in.size() + in.size() / 2 + 4096);
     stream.next_in = in.data();
     stream.avail_in = in.size();
-    stream.next_out = out.data() + 5;
-    stream.avail_out = out.size() - 5;
+    stream.next_out = out.data() + swf::lzmaPropertiesSize;
+    stream.avail_out = out.size() - swf::lzmaPropertiesSize;
     lzma_ret rc = lzma_code(&stream, LZMA_FINISH);
     std::size_t written = stream.total_out;
     lzma_end(&stream);
     if (rc != LZMA_STREAM_END)
         throw std::runtime_error("lzma could not compress the movie body");
-    out.resize(5 + written);
+    out.resize(swf::lzmaPropertiesSize + written);
     return out;
 }
 
@@ -150,12 +145,12 @@ Bytes encodeLzmaBody(const Bytes& in) {
 
 Bytes writeSwf(const SwfSpec& spec) {
     Bytes uncompressed = body(spec);
-    const char* signature = spec.compression == SwfCompression::Zlib   ? "CWS"
-                            : spec.compression == SwfCompression::Lzma ? "ZWS"
-                                                                       : "FWS";
-    Bytes out(signature, signature + 3);
+    std::string_view signature = spec.compression == SwfCompression::Zlib   ? swf::zlibSignature
+                                 : spec.compression == SwfCompression::Lzma ? swf::lzmaSignature
+                                                                            : swf::plainSignature;
+    Bytes out(signature.begin(), signature.end());
     out.push_back(static_cast<std::uint8_t>(std::clamp(spec.version, 0, 0xff)));
-    putU32(out, static_cast<std::uint32_t>(8 + uncompressed.size()));
+    putU32(out, static_cast<std::uint32_t>(swf::headerSize + uncompressed.size()));
     switch (spec.compression) {
     case SwfCompression::None:
         out.insert(out.end(), uncompressed.begin(), uncompressed.end());
@@ -167,7 +162,7 @@ Bytes writeSwf(const SwfSpec& spec) {
     }
     case SwfCompression::Lzma: {
         Bytes encoded = encodeLzmaBody(uncompressed);
-        putU32(out, static_cast<std::uint32_t>(encoded.size() - 5));
+        putU32(out, static_cast<std::uint32_t>(encoded.size() - swf::lzmaPropertiesSize));
         out.insert(out.end(), encoded.begin(), encoded.end());
         break;
     }
