@@ -77,8 +77,8 @@ void listEntrySixSlots(benchmark::State& state) {
     Runtime::Settings settings;
     settings.deviceRoot = device.path();
     Runtime runtime(settings);
-    auto page = DisplayObject::make<ContentPage>(aqsa, aqsa.pages[0],
-                                                 std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
+    auto page = DisplayObject::make<ContentPage>(
+        aqsa, aqsa.pages[0], std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
     runtime.stage().addChild(page);
     runtime.tick();
     for (auto _ : state) {
@@ -146,11 +146,15 @@ void drawBusiestScreen(benchmark::State& state) {
         static_cast<TextField*>(find("status" + n))->setText(std::to_string(k * 16) + "%");
     }
     static_cast<MovieClip*>(find("Symbol10_28/ww"))->gotoAndStop(2);
-    StageCanvas canvas(stage);
+    auto canvas = StageCanvas::create(stage);
+    if (!canvas) {
+        state.SkipWithError(canvas.error().message().c_str());
+        return;
+    }
     for (auto _ : state) {
         // The busy indicators turn, so that every frame draws anew.
         runtime->tick();
-        canvas.update(true);
+        (*canvas)->update(true);
     }
 }
 BENCHMARK(drawBusiestScreen)->Unit(benchmark::kMicrosecond);

@@ -254,12 +254,13 @@ int HostProgram::runInteractive() {
     // In a window the screen is the window; in the terminal it is printed after each command.
     std::unique_ptr<StageWindow> window;
     if (options_.window) {
-        try {
-            window = std::make_unique<StageWindow>(*runtime_, screen_->canvas(), "Tulvaro");
-        } catch (const std::exception& e) {
-            err_ << "tulvaro: " << e.what() << '\n';
+        Result<StageCanvas*> canvas = screen_->canvas();
+        auto opened = canvas ? StageWindow::open(*runtime_, **canvas, "Tulvaro") : canvas.error();
+        if (!opened) {
+            err_ << "tulvaro: " << opened.error().message() << '\n';
             return 1;
         }
+        window = opened.release_value();
         out_ << "tulvaro: the app is in its window; commands work here too (help lists them)\n";
     }
     const auto framePeriod = std::chrono::duration_cast<Clock::duration>(1s) / options_.framesPerSecond;

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <ostream>
 #include <sstream>
-#include <stdexcept>
 #include <vector>
 
 namespace tulvaro::host {
@@ -43,10 +42,10 @@ bool ScreenCommands::handles(const std::string& command) {
     return command == "click" || command == "drag" || command == "bounds" || command == "screenshot";
 }
 
-StageCanvas& ScreenCommands::canvas() {
+Result<StageCanvas*> ScreenCommands::canvas() {
     if (!canvas_)
-        canvas_ = std::make_unique<StageCanvas>(runtime_.stage());
-    return *canvas_;
+        canvas_ = TRY(StageCanvas::create(runtime_.stage()));
+    return canvas_.get();
 }
 
 std::string ScreenCommands::run(const std::string& command, const std::string& arguments, std::ostream& out) {
@@ -78,14 +77,11 @@ std::string ScreenCommands::run(const std::string& command, const std::string& a
     }
     if (arguments.empty())
         return "screenshot needs a file name";
-    std::string error;
-    try {
-        if (canvas().writePng(arguments, error))
-            return {};
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return "screenshot: " + arguments + ": " + error;
+    Result<StageCanvas*> screen = canvas();
+    Result<void> written = screen ? (*screen)->writePng(arguments) : screen.error();
+    if (!written)
+        return "screenshot: " + arguments + ": " + written.error().message();
+    return {};
 }
 
 } // namespace tulvaro::host

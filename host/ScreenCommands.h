@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/base/Result.h"
+
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -22,9 +24,8 @@ public:
     // Runs one of them; returns what went wrong, or "" when it went well.
     std::string run(const std::string& command, const std::string& arguments, std::ostream& out);
 
-    // The screen as pixels, made when first needed; the window shows the same one. Fails
-    // (std::runtime_error) when it cannot be made.
-    StageCanvas& canvas();
+    // The screen as pixels, made when first needed; the window shows the same one.
+    Result<StageCanvas*> canvas();
 
 private:
     Runtime& runtime_;

@@ -109,6 +109,8 @@ std::string Error::word() const {
         return "curl-" + std::to_string(detail_);
     case ErrorCode::Malformed:
         return "malformed";
+    case ErrorCode::Unavailable:
+        return "unavailable";
     }
     return "unknown";
 }

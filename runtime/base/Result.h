@@ -54,6 +54,8 @@ enum class ErrorCode {
     OtherCurl, // detail: the curl code
     // Contents: a movie container or a manifest that says something wrong; the message says what.
     Malformed,
+    // A facility of the desktop the host needs (a display, a font, a surface); the message says which.
+    Unavailable,
 };
 
 class Error {
@@ -64,6 +66,12 @@ public:
     // The detail is the reporter's own, such as the line that is wrong.
     static Error malformed(std::string message, int detail = 0) {
         Error error(ErrorCode::Malformed, detail);
+        error.message_ = std::move(message);
+        return error;
+    }
+
+    static Error unavailable(std::string message) {
+        Error error(ErrorCode::Unavailable);
         error.message_ = std::move(message);
         return error;
     }

@@ -5,21 +5,25 @@
 #include "runtime/screen/PngFile.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tulvaro {
 
-StageCanvas::StageCanvas(const Stage& stage) : stage_(stage) {
+Result<std::unique_ptr<StageCanvas>> StageCanvas::create(const Stage& stage) {
     Rect size = stageRect(stage);
-    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, size.width), std::max(1, size.height), 32,
-                                                  SDL_PIXELFORMAT_ARGB8888));
-    if (!surface_)
-        throw std::runtime_error(std::string("cannot make the screen's surface: ") + SDL_GetError());
-    renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
-    if (!renderer_)
-        throw std::runtime_error(std::string("cannot make the screen's renderer: ") + SDL_GetError());
-    painter_.emplace(renderer_.get());
+    sdl::Surface surface(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, size.width), std::max(1, size.height),
+                                                        32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface)
+        return Error::unavailable(std::string("cannot make the screen's surface: ") + SDL_GetError());
+    sdl::Renderer renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer)
+        return Error::unavailable(std::string("cannot make the screen's renderer: ") + SDL_GetError());
+    std::unique_ptr<StageCanvas> canvas(new StageCanvas(stage, std::move(surface), std::move(renderer)));
+    canvas->painter_ = TRY(StageRenderer::create(canvas->renderer_.get()));
+    return canvas;
 }
+
+StageCanvas::StageCanvas(const Stage& stage, sdl::Surface surface, sdl::Renderer renderer)
+    : stage_(stage), surface_(std::move(surface)), renderer_(std::move(renderer)) {}
 
 bool StageCanvas::update(bool force) {
     auto version = DisplayObject::screenVersion();
@@ -31,9 +35,9 @@ bool StageCanvas::update(bool force) {
     return true;
 }
 
-bool StageCanvas::writePng(const std::filesystem::path& path, std::string& error) {
+Result<void> StageCanvas::writePng(const std::filesystem::path& path) {
     update();
-    return tulvaro::writePng(*surface_, path, error);
+    return tulvaro::writePng(*surface_, path);
 }
 
 } // namespace tulvaro

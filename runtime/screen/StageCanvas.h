@@ -1,10 +1,12 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/screen/SdlHandles.h"
 #include "runtime/screen/StageRenderer.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,8 +19,8 @@ class Stage;
 // same pixels; with no display at all it works the same.
 class StageCanvas {
 public:
-    // Fails (std::runtime_error) when the surface or the fonts cannot be had.
-    explicit StageCanvas(const Stage& stage);
+    // Fails when the surface or the fonts cannot be had.
+    static Result<std::unique_ptr<StageCanvas>> create(const Stage& stage);
 
     // Draws the stage again unless nothing has changed since the last time (or force).
     // Returns whether it drew.
@@ -27,13 +29,15 @@ public:
     int width() const { return surface_->w; }
     int height() const { return surface_->h; }
     // Brings the picture up to date and writes it to a PNG file.
-    bool writePng(const std::filesystem::path& path, std::string& error);
+    Result<void> writePng(const std::filesystem::path& path);
 
 private:
+    StageCanvas(const Stage& stage, sdl::Surface surface, sdl::Renderer renderer);
+
     const Stage& stage_;
     sdl::Surface surface_;
     sdl::Renderer renderer_;
-    std::optional<StageRenderer> painter_;
+    std::unique_ptr<StageRenderer> painter_;
     std::optional<std::uint64_t> drawnVersion_;
 };
 

@@ -40,7 +40,13 @@ void addArc(std::vector<SDL_FPoint>& points, float cx, float cy, float rx, float
 
 } // namespace
 
-StageRenderer::StageRenderer(SDL_Renderer* renderer) : renderer_(renderer), text_(renderer) {
+Result<std::unique_ptr<StageRenderer>> StageRenderer::create(SDL_Renderer* renderer) {
+    auto text = TRY(TextPainter::open(renderer));
+    return std::unique_ptr<StageRenderer>(new StageRenderer(renderer, std::move(text)));
+}
+
+StageRenderer::StageRenderer(SDL_Renderer* renderer, std::unique_ptr<TextPainter> text)
+    : renderer_(renderer), text_(std::move(text)) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
@@ -101,7 +107,7 @@ void StageRenderer::drawShapes(const Stage& stage, const Rect& whole) {
             if (cover_.object)
                 return;
             for (const auto& label : drawing.labels)
-                text_.draw(look.text(label), label, offset(label.rect, rect));
+                text_->draw(look.text(label), label, offset(label.rect, rect));
         });
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -24,11 +25,14 @@ public:
     // What shows where nothing is drawn.
     static constexpr Color background{0, 0, 0, 255};
 
-    explicit StageRenderer(SDL_Renderer* renderer);
+    // Fails when its fonts cannot be had.
+    static Result<std::unique_ptr<StageRenderer>> create(SDL_Renderer* renderer);
 
     void draw(const Stage& stage);
 
 private:
+    StageRenderer(SDL_Renderer* renderer, std::unique_ptr<TextPainter> text);
+
     // Each visible object's drawings for its current frame, in drawing order, with the object's
     // rectangle in stage pixels.
     using DrawingVisit =
@@ -55,7 +59,7 @@ private:
     void blit(SDL_Texture* texture, int x, int y);
 
     SDL_Renderer* renderer_;
-    TextPainter text_;
+    std::unique_ptr<TextPainter> text_;
     std::map<ShapeKey, sdl::Texture> shapes_;
     // The shape from which on the screen is drawn, while it is not reached yet.
     struct Cover {

@@ -5,14 +5,13 @@
 #include "runtime/screen/TouchScreen.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tulvaro {
 
 namespace {
 
-std::runtime_error failure(const std::string& what) {
-    return std::runtime_error(what + ": " + SDL_GetError());
+Error failure(const std::string& what) {
+    return Error::unavailable(what + ": " + SDL_GetError());
 }
 
 // Of the usable part of the display, the window takes at most this share, and is never drawn
@@ -24,19 +23,26 @@ constexpr auto idleAfter = std::chrono::seconds(1);
 
 } // namespace
 
-StageWindow::Video::Video() {
-    // The app says when the device must stay awake; until it does, the screen saver may run.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw failure("cannot open the display");
-}
-
 StageWindow::Video::~Video() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-StageWindow::StageWindow(Runtime& runtime, StageCanvas& canvas, const std::string& title)
-    : runtime_(runtime), canvas_(canvas) {
+Result<std::unique_ptr<StageWindow>> StageWindow::open(Runtime& runtime, StageCanvas& canvas,
+                                                       const std::string& title) {
+    // The app says when the device must stay awake; until it does, the screen saver may run.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return failure("cannot open the display");
+    // From here on the window owns the video subsystem, and gives it back however it ends.
+    std::unique_ptr<StageWindow> window(new StageWindow(runtime, canvas));
+    TRY(window->show(title));
+    return window;
+}
+
+StageWindow::StageWindow(Runtime& runtime, StageCanvas& canvas) : runtime_(runtime), canvas_(canvas) {}
+
+Result<void> StageWindow::show(const std::string& title) {
+    StageCanvas& canvas = canvas_;
     double scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -48,23 +54,24 @@ StageWindow::StageWindow(Runtime& runtime, StageCanvas& canvas, const std::strin
     window_.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                    height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_)
-        throw failure("cannot open the window");
+        return failure("cannot open the window");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (!renderer_)
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_)
-        throw failure("cannot draw into the window");
+        return failure("cannot draw into the window");
     texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      canvas.width(), canvas.height()));
     if (!texture_)
-        throw failure("cannot make the window's picture");
+        return failure("cannot make the window's picture");
 
     SDL_DisplayMode mode;
     int hertz =
         SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     refreshPeriod_ = std::chrono::duration_cast<EventLoop::Clock::duration>(std::chrono::seconds(1)) / hertz;
     timer_ = runtime_.loop().addTimer(EventLoop::Clock::duration::zero(), [this] { service(); });
+    return {};
 }
 
 StageWindow::~StageWindow() {

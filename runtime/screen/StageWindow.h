@@ -1,10 +1,12 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/loop/EventLoop.h"
 #include "runtime/platform/Application.h"
 #include "runtime/screen/SdlHandles.h"
 #include "runtime/screen/StageCanvas.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,21 +22,24 @@ class Runtime;
 // and redraws when the screen changed; on an idle screen it polls less often.
 class StageWindow {
 public:
-    // Fails (std::runtime_error) when there is no display or the window cannot be made.
-    StageWindow(Runtime& runtime, StageCanvas& canvas, const std::string& title);
+    // Fails when there is no display or the window cannot be made.
+    static Result<std::unique_ptr<StageWindow>> open(Runtime& runtime, StageCanvas& canvas,
+                                                     const std::string& title);
     ~StageWindow();
     StageWindow(const StageWindow&) = delete;
     StageWindow& operator=(const StageWindow&) = delete;
 
 private:
-    // Owns the video subsystem for as long as the window lives.
+    // Gives back the video subsystem that open() started, when the window goes.
     struct Video {
-        Video();
+        Video() = default;
         ~Video();
         Video(const Video&) = delete;
         Video& operator=(const Video&) = delete;
     };
 
+    StageWindow(Runtime& runtime, StageCanvas& canvas);
+    Result<void> show(const std::string& title);
     void service();
     void handle(const SDL_Event& event);
     std::pair<int, int> stagePoint(int windowX, int windowY) const;

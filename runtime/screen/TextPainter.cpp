@@ -1,7 +1,5 @@
 #include "runtime/screen/TextPainter.h"
 
-#include <stdexcept>
-
 namespace tulvaro {
 
 namespace {
@@ -17,20 +15,18 @@ std::uint32_t packed(const Color& c) {
 
 } // namespace
 
-TextPainter::TextPainter(SDL_Renderer* renderer) : renderer_(renderer) {
-    // The library counts its users: every painter starts and ends it once.
+Result<std::unique_ptr<TextPainter>> TextPainter::open(SDL_Renderer* renderer) {
+    // The library counts its users: every painter starts it once, and its destructor ends it.
     if (TTF_Init() != 0)
-        throw std::runtime_error(std::string("cannot start the font library: ") + TTF_GetError());
+        return Error::unavailable(std::string("cannot start the font library: ") + TTF_GetError());
+    std::unique_ptr<TextPainter> painter(new TextPainter(renderer));
     // Both font files open now or never: a screen fails when it is made, not while it draws.
     for (bool bold : {false, true}) {
-        if (!font(16, bold)) {
-            std::string error = std::string("cannot open the font ") +
-                                (bold ? boldFontPath : regularFontPath) + ": " + TTF_GetError();
-            fonts_.clear();
-            TTF_Quit();
-            throw std::runtime_error(error);
-        }
+        if (!painter->font(16, bold))
+            return Error::unavailable(std::string("cannot open the font ") +
+                                      (bold ? boldFontPath : regularFontPath) + ": " + TTF_GetError());
     }
+    return painter;
 }
 
 TextPainter::~TextPainter() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "runtime/base/Result.h"
 #include "runtime/display/Look.h"
 #include "runtime/screen/SdlHandles.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -17,9 +19,8 @@ public:
     static constexpr const char* regularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static constexpr const char* boldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-    // Fails (std::runtime_error) when the font library cannot start or a font file cannot be
-    // opened.
-    explicit TextPainter(SDL_Renderer* renderer);
+    // Fails when the font library cannot start or a font file cannot be opened.
+    static Result<std::unique_ptr<TextPainter>> open(SDL_Renderer* renderer);
     ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;
@@ -28,6 +29,8 @@ public:
     void draw(const std::string& text, const Label& label, const Rect& rect);
 
 private:
+    explicit TextPainter(SDL_Renderer* renderer) : renderer_(renderer) {}
+
     using FontKey = std::pair<int, bool>;
     using TextKey = std::tuple<std::string, int, bool, std::uint32_t>;
     struct Line {
