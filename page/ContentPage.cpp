@@ -28,8 +28,8 @@ template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>
 
 ContentPage::ContentPage(const Section& section, const PageRow& row,
                          std::shared_ptr<const ContentSettings> settings)
-    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), settings_(std::move(settings)),
-      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
+    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section),
+      settings_(std::move(settings)), n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
     for (int k = 1; k <= n_; ++k) {
         auto& s = slot(k);
         s.fileName = section.fileName(row.firstMovie + k - 1);
@@ -173,7 +173,7 @@ void ContentPage::clickQuality(int k, Quality quality) {
     std::string name = slotName(
         quality == Quality::High ? SlotRole::HighReachabilityHandler : SlotRole::LowReachabilityHandler, k);
     std::weak_ptr<ReachabilityMonitor> on = monitor_;
-    monitor_->addStatusHandler(shared_from_this(), name, [this, k, quality, on](bool available) {
+    monitor_->status().add(shared_from_this(), name, [this, k, quality, on](bool available) {
         netConnectivity(k, quality, available, on);
     });
     monitor_->start();
@@ -196,11 +196,11 @@ void ContentPage::netConnectivity(int k, Quality quality, bool available,
         playFromFile(k, *s.secondLookup, name, monitor);
     } else if (available) {
         download(k, quality);
-        monitor->removeStatusHandler(this, name);
+        monitor->status().remove(this, name);
         monitor->stop();
     } else {
         noNetwork();
-        monitor->removeStatusHandler(this, name);
+        monitor->status().remove(this, name);
         monitor->stop();
     }
 }
@@ -225,14 +225,14 @@ void ContentPage::playFromFile(int k, const FileReference& file, const std::stri
     // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
     // its code never runs and the slot stays busy.
     if (!read || !matchesDigest(k, s.swfBytes)) {
-        monitor->removeStatusHandler(this, handler);
+        monitor->status().remove(this, handler);
         monitor->stop();
         return;
     }
     s.loaderContext.allowCodeImport = true;
     s.myloader->loadBytes(s.swfBytes, s.loaderContext);
     count_ = k;
-    monitor->removeStatusHandler(this, handler);
+    monitor->status().remove(this, handler);
     gotoAndStop(k + 2);
     monitor->stop();
 }
@@ -242,9 +242,10 @@ void ContentPage::download(int k, Quality quality) {
     auto urlLoader = UrlLoader::create(Runtime::current().http());
     // The request holds the page, not the other way round: a download outlives a page that was
     // turned away, and still writes its text, its looks and its file.
-    urlLoader->setProgressHandler(
-        [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
-    urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
+    urlLoader->progress().add(self, "onProgress", [this, k](std::uint64_t loaded, std::uint64_t total) {
+        progress(k, loaded, total);
+    });
+    urlLoader->complete().add(self, "complete_handler", [this, k](const Bytes& data) { complete(k, data); });
     // Every download comes from the content server: a redirect that leaves it fails the download.
     urlLoader->load(slot(k).paths.download(quality), settings_->contentBaseAddress);
 }

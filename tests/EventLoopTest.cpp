@@ -1,5 +1,7 @@
 #include "runtime/loop/EventLoop.h"
 #include "runtime/base/ListenerList.h"
+#include "runtime/loop/Notifier.h"
+#include "runtime/loop/Timer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,10 +25,13 @@ TEST(EventLoop, PostedTasksRunInOrderIncludingThoseTheyPost) {
 TEST(EventLoop, TimersFireOnceAndCancelledOnesNever) {
     EventLoop loop;
     int fired = 0;
-    loop.addTimer(0ms, [&] { ++fired; });
-    auto cancelled = loop.addTimer(0ms, [&] { fired += 100; });
-    loop.cancelTimer(cancelled);
-    loop.cancelTimer(9999);
+    Timer once(loop, [&] { ++fired; });
+    once.start(0ms);
+    Timer cancelled(loop, [&] { fired += 100; });
+    cancelled.start(0ms);
+    cancelled.stop();
+    Timer neverArmed(loop, [&] { fired += 1000; });
+    neverArmed.stop();
     EXPECT_TRUE(loop.pollOnce(50ms));
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(loop.pollOnce(0ms));
@@ -38,12 +43,13 @@ TEST(EventLoop, WatchedPipeReportsReadable) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     bool readable = false;
-    loop.watchFd(fds[0], true, false, [&](int, bool r, bool) { readable = r; });
-    EXPECT_FALSE(loop.pollOnce(0ms));
-    ASSERT_EQ(::write(fds[1], "x", 1), 1);
-    EXPECT_TRUE(loop.pollOnce(100ms));
-    EXPECT_TRUE(readable);
-    loop.unwatchFd(fds[0]);
+    {
+        Notifier notifier(loop, fds[0], true, false, [&](bool r, bool) { readable = r; });
+        EXPECT_FALSE(loop.pollOnce(0ms));
+        ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        EXPECT_TRUE(loop.pollOnce(100ms));
+        EXPECT_TRUE(readable);
+    }
     ::close(fds[0]);
     ::close(fds[1]);
 }
@@ -89,11 +95,11 @@ TEST(ListenerList, RemovedDuringDispatchDoesNotRunAndDeadOwnersDrop) {
 TEST(EventLoop, ATimerArmedAlreadyDueByATimerWaitsForTheNextPass) {
     EventLoop loop;
     int runs = 0;
-    std::function<void()> rearm = [&] {
+    Timer timer(loop, [&] {
         ++runs;
-        loop.addTimer(0ms, rearm);
-    };
-    loop.addTimer(0ms, rearm);
+        timer.start(0ms);
+    });
+    timer.start(0ms);
     loop.pollOnce(0ms);
     EXPECT_EQ(runs, 1);
     loop.pollOnce(0ms);
