@@ -56,7 +56,8 @@ public:
     // method it names and the registration dies with its owner. Bound arguments come first; the
     // event's arguments follow where the method takes them:
     //   taps().connect(this, "goback", &ContentPage::goback);
-    //   taps().connect(this, slotName(SlotRole::HighButtonHandler, k), &ContentPage::clickM, k);
+    //   taps().connect(this, slotName(SlotRole::LowButtonHandler, k), &ContentPage::clickQuality, k,
+    //   Quality::Low);
     template <typename Owner, typename Method, typename... Bound>
     bool connect(Owner* owner, std::string name, Method method, Bound... bound) {
         // The dispatch holds the owner while the handler runs, so the plain pointer is safe.

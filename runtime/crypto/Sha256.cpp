@@ -1,7 +1,6 @@
 #include "runtime/crypto/Sha256.h"
 
 #include <openssl/evp.h>
-#include <stdexcept>
 
 namespace tulvaro {
 
@@ -19,13 +18,12 @@ int hexValue(char digit) {
 
 } // namespace
 
-Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
+Result<Sha256Digest> sha256(std::span<const std::uint8_t> bytes) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    // Fails only when libcrypto cannot allocate its context; no caller could carry on from that.
     if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
         length != digest.size())
-        throw std::runtime_error("SHA-256 failed in libcrypto");
+        return ErrorCode::NoMemory;
     return digest;
 }
 
