@@ -4,6 +4,7 @@
 #include "runtime/loop/Timer.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace tulvaro;
@@ -104,4 +105,32 @@ TEST(EventLoop, ATimerArmedAlreadyDueByATimerWaitsForTheNextPass) {
     EXPECT_EQ(runs, 1);
     loop.pollOnce(0ms);
     EXPECT_EQ(runs, 2);
+}
+
+// A watch or timer that its own callback drops ends there, and the callback still runs to its end.
+TEST(EventLoop, HandlesDroppedByTheirOwnCallbackEndWhatTheyHeld) {
+    EventLoop loop;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    std::string order;
+    std::optional<Notifier> notifier;
+    std::optional<Timer> timer;
+    notifier.emplace(loop, fds[0], true, false, [&](bool, bool) {
+        notifier.reset();
+        order += 'n';
+    });
+    timer.emplace(loop, [&] {
+        timer.reset();
+        order += 't';
+    });
+    timer->start(0ms);
+    EXPECT_TRUE(loop.pollOnce(100ms));
+    EXPECT_EQ(order, "nt");
+    EXPECT_FALSE(loop.hasTimers());
+    // The pipe is still readable, but nothing watches it any more.
+    EXPECT_FALSE(loop.pollOnce(0ms));
+    EXPECT_EQ(order, "nt");
+    ::close(fds[0]);
+    ::close(fds[1]);
 }

@@ -393,6 +393,39 @@ TEST_F(HttpClientTest, CancelEndsARequestWithoutAnyEvent) {
     EXPECT_FALSE(traced("http done " + server.url("/slow") + " 200 40000"));
 }
 
+TEST_F(HttpClientTest, DroppingTheHandleCancelsTheRequest) {
+    server.setBody("/slow", randomBody(40'000, 23));
+    server.setFault("/slow", TestServer::Fault::trickle(1000, 10ms));
+    Outcome outcome;
+    auto token = std::make_shared<int>(0);
+    HttpRequestSpec spec = recordInto(server.url("/slow"), outcome);
+    spec.onFailure = [&outcome, token](const std::string& reason) { outcome.failure = reason; };
+    std::weak_ptr<int> watch = token;
+    token.reset();
+    {
+        HttpRequest request = client->start(std::move(spec));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return !outcome.progress.empty(); }));
+        EXPECT_TRUE(request.active());
+    }
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(client->activeCount(), 0u);
+    loop.pollOnce(20ms);
+    loop.deliverPosted();
+    EXPECT_EQ(outcome.ends, 0);
+    EXPECT_FALSE(outcome.failure);
+}
+
+// An option that curl refuses (here an address past its length limit) fails the request with
+// curl's reason before anything is sent, rather than letting it run half set up.
+TEST_F(HttpClientTest, AnOptionCurlRefusesFailsTheRequestBeforeItRuns) {
+    Outcome outcome;
+    HttpRequest request = client->start(recordInto(server.url("/" + std::string(9 << 20, 'a')), outcome));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.failure, "curl-43");
+    EXPECT_FALSE(outcome.status);
+    EXPECT_EQ(server.requestCount("/" + std::string(9 << 20, 'a')), 0u);
+}
+
 TEST_F(HttpClientTest, DestroyingTheClientCancelsEverythingInFlight) {
     server.setBody("/stall", randomBody(50'000, 7));
     server.setFault("/stall", TestServer::Fault::stallAfter(1000));
