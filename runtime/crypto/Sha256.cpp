@@ -1,6 +1,6 @@
 #include "runtime/crypto/Sha256.h"
 
-#include <openssl/evp.h>
+#include "runtime/crypto/Sha256Hasher.h"
 
 namespace tulvaro {
 
@@ -19,12 +19,9 @@ int hexValue(char digit) {
 } // namespace
 
 Result<Sha256Digest> sha256(std::span<const std::uint8_t> bytes) {
-    Sha256Digest digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-        length != digest.size())
-        return ErrorCode::NoMemory;
-    return digest;
+    Sha256Hasher hasher;
+    hasher.update(bytes);
+    return hasher.finish();
 }
 
 std::string toHex(const Sha256Digest& digest) {
