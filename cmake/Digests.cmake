@@ -10,7 +10,8 @@ endif()
 # app's table, so a manifest the app could not use fails the build, naming its line. It links that
 # parser and SHA-256 alone, not the app's libraries, which compile what it writes.
 add_executable(ManifestTool ${CMAKE_SOURCE_DIR}/host/buildtools/ManifestTool.cpp ${CMAKE_SOURCE_DIR}/page/DigestManifest.cpp ${CMAKE_SOURCE_DIR}/page/MoviePaths.cpp
-                            ${CMAKE_SOURCE_DIR}/runtime/crypto/Sha256.cpp ${CMAKE_SOURCE_DIR}/runtime/base/Result.cpp)
+                            ${CMAKE_SOURCE_DIR}/runtime/crypto/Sha256.cpp ${CMAKE_SOURCE_DIR}/runtime/crypto/Sha256Hasher.cpp
+                            ${CMAKE_SOURCE_DIR}/runtime/base/Result.cpp)
 target_include_directories(ManifestTool PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(ManifestTool PRIVATE OpenSSL::Crypto)
 set_target_properties(ManifestTool PROPERTIES OUTPUT_NAME tulvaro-manifest)

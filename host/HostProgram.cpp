@@ -4,6 +4,7 @@
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
 #include "host/ScreenCommands.h"
+#include "runtime/loop/Notifier.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/screen/StageWindow.h"
@@ -264,15 +265,15 @@ int HostProgram::runInteractive() {
         out_ << "tulvaro: the app is in its window; commands work here too (help lists them)\n";
     }
     const auto framePeriod = std::chrono::duration_cast<Clock::duration>(1s) / options_.framesPerSecond;
-    auto& loop = runtime_->loop();
     std::string partial;
-    loop.watchFd(STDIN_FILENO, true, false, [&](int fd, bool, bool) {
+    std::optional<Notifier> input;
+    input.emplace(runtime_->loop(), STDIN_FILENO, true, false, [&](bool, bool) {
         char buffer[4096];
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (got <= 0) {
             if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 inputClosed_ = true;
-                loop.unwatchFd(fd);
+                input.reset();
             }
             return;
         }
@@ -350,7 +351,6 @@ int HostProgram::runInteractive() {
             break;
         }
     }
-    loop.unwatchFd(STDIN_FILENO);
     out_ << '\n';
     return 0;
 }

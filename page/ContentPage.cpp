@@ -3,13 +3,9 @@
 #include "page/ContentSettings.h"
 #include "page/PageArt.h"
 #include "page/SlotNames.h"
-#include "runtime/base/Trace.h"
-#include "runtime/files/DeviceFileSystem.h"
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/net/UrlLoader.h"
 #include "runtime/platform/Runtime.h"
-
-#include <exception>
 
 namespace tulvaro {
 
@@ -24,21 +20,21 @@ template <typename T> std::shared_ptr<T> as(const std::shared_ptr<DisplayObject>
     return std::static_pointer_cast<T>(object);
 }
 
+// The fixed name of a handler that has a High and a Low twin.
+std::string twinName(Quality quality, SlotRole high, SlotRole low, int k) {
+    return slotName(quality == Quality::High ? high : low, k);
+}
+
 } // namespace
 
 ContentPage::ContentPage(const Section& section, const PageRow& row,
                          std::shared_ptr<const ContentSettings> settings)
-    : MovieClip(std::string(row.className), row.slotCount + 2), section_(section), settings_(std::move(settings)),
-      n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
-    for (int k = 1; k <= n_; ++k) {
-        auto& s = slot(k);
-        s.fileName = section.fileName(row.firstMovie + k - 1);
-        s.paths = moviePaths(settings_->contentBaseAddress, section.folder, s.fileName);
-    }
+    : MovieClip(std::string(row.className), row.slotCount + 2), store_(section, row, settings),
+      settings_(std::move(settings)), n_(row.slotCount), slots_(static_cast<std::size_t>(row.slotCount)) {
     placeControls();
     std::vector<std::string> fileNames;
-    for (const auto& s : slots_)
-        fileNames.push_back(s.fileName);
+    for (int k = 1; k <= n_; ++k)
+        fileNames.push_back(store_.fileName(k));
     art::arrangePage(*this, fileNames);
     // Scripts on the list and the movie frames only; the lead-in plays on into the list.
     addFrameScript(2, [this] { listEntry(); });
@@ -85,7 +81,6 @@ void ContentPage::setSwipeAreaVisible(bool visible) {
 
 void ContentPage::listEntry() {
     auto& runtime = Runtime::current();
-    auto self = shared_from_this();
     stop();
     setSwipeAreaVisible(true);
     runtime.sounds().stopAll();
@@ -95,20 +90,14 @@ void ContentPage::listEntry() {
     }
     for (auto& s : slots_)
         s.myloader = art::makeMovieLoader();
-    for (auto& s : slots_)
-        s.inFileStream.emplace();
-    for (auto& s : slots_)
-        s.swfBytes = Bytes{};
+    store_.renew();
     for (auto& s : slots_)
         s.loaderContext = LoaderContext{};
     monitor_ = ReachabilityMonitor::create(settings_->probeAddress, runtime.http());
     count_ = 0;
-    for (auto& s : slots_) {
-        s.firstLookup.emplace(FileReference::device(runtime.files(), s.paths.firstLookup));
-        s.secondLookup.emplace(FileReference::device(runtime.files(), s.paths.secondLookup));
-    }
-    for (auto& s : slots_) {
-        if (s.firstLookup->exists() || s.secondLookup->exists()) {
+    for (int k = 1; k <= n_; ++k) {
+        auto& s = slot(k);
+        if (store_.stored(k)) {
             s.h->gotoAndStop(3);
             s.l->gotoAndStop(2);
             s.check->setVisible(false);
@@ -123,12 +112,12 @@ void ContentPage::listEntry() {
         s.loading->setVisible(false);
     for (int k = 1; k <= n_; ++k) {
         auto& s = slot(k);
-        s.dl->taps().add(self, slotName(SlotRole::DownloadButtonHandler, k),
-                         [this, k](const TapEvent&) { showQuality(k); });
-        s.h->taps().add(self, slotName(SlotRole::HighButtonHandler, k),
-                        [this, k](const TapEvent&) { clickQuality(k, Quality::High); });
-        s.l->taps().add(self, slotName(SlotRole::LowButtonHandler, k),
-                        [this, k](const TapEvent&) { clickQuality(k, Quality::Low); });
+        s.dl->taps().connect(this, slotName(SlotRole::DownloadButtonHandler, k), &ContentPage::showQuality,
+                             k);
+        s.h->taps().connect(this, slotName(SlotRole::HighButtonHandler, k), &ContentPage::clickQuality, k,
+                            Quality::High);
+        s.l->taps().connect(this, slotName(SlotRole::LowButtonHandler, k), &ContentPage::clickQuality, k,
+                            Quality::Low);
     }
 }
 
@@ -148,7 +137,7 @@ void ContentPage::movieEntry(int k) {
         slot(k).mc->addChild(slot(k).myloader);
         count_ = 0;
     }
-    bb_->taps().add(shared_from_this(), "goback", [this](const TapEvent&) { goback(); });
+    bb_->taps().connect(this, "goback", &ContentPage::goback);
 }
 
 void ContentPage::goback() {
@@ -156,10 +145,9 @@ void ContentPage::goback() {
 }
 
 void ContentPage::giveDownloadButtons() {
-    auto self = shared_from_this();
     for (int k = 1; k <= n_; ++k)
-        slot(k).dl->taps().add(self, slotName(SlotRole::DownloadButtonHandler, k),
-                               [this, k](const TapEvent&) { showQuality(k); });
+        slot(k).dl->taps().connect(this, slotName(SlotRole::DownloadButtonHandler, k),
+                                   &ContentPage::showQuality, k);
 }
 
 void ContentPage::takeDownloadButtons() {
@@ -174,83 +162,56 @@ void ContentPage::clickQuality(int k, Quality quality) {
     s.l->gotoAndStop(2);
     s.loading->setVisible(true);
     Runtime::current().sounds().stopAll();
-    std::string name = slotName(
-        quality == Quality::High ? SlotRole::HighReachabilityHandler : SlotRole::LowReachabilityHandler, k);
-    std::weak_ptr<ReachabilityMonitor> on = monitor_;
-    monitor_->addStatusHandler(shared_from_this(), name, [this, k, quality, on](bool available) {
-        netConnectivity(k, quality, available, on);
-    });
+    // Bound weakly: the monitor holds its handlers, and a later list entry may replace it.
+    monitor_->status().connect(
+        this, twinName(quality, SlotRole::HighReachabilityHandler, SlotRole::LowReachabilityHandler, k),
+        &ContentPage::netConnectivity, k, quality, std::weak_ptr<ReachabilityMonitor>(monitor_));
     monitor_->start();
 }
 
-void ContentPage::netConnectivity(int k, Quality quality, bool available,
-                                  const std::weak_ptr<ReachabilityMonitor>& on) {
+void ContentPage::netConnectivity(int k, Quality quality, const std::weak_ptr<ReachabilityMonitor>& on,
+                                  bool available) {
     // Keeps the page and the monitor this handler answers alive to the end of the handler, which
     // removes itself from the monitor.
     auto self = shared_from_this();
     auto monitor = on.lock();
     if (!monitor)
         return;
-    std::string name = slotName(
-        quality == Quality::High ? SlotRole::HighReachabilityHandler : SlotRole::LowReachabilityHandler, k);
-    auto& s = slot(k);
-    if (s.firstLookup->exists()) {
-        playFromFile(k, *s.firstLookup, name, monitor);
-    } else if (s.secondLookup->exists()) {
-        playFromFile(k, *s.secondLookup, name, monitor);
-    } else if (available) {
+    if (const FileReference* file = store_.stored(k))
+        playFromFile(k, *file);
+    else if (available)
         download(k, quality);
-        monitor->removeStatusHandler(this, name);
-        monitor->stop();
-    } else {
+    else
         noNetwork();
-        monitor->removeStatusHandler(this, name);
-        monitor->stop();
-    }
-}
-
-bool ContentPage::matchesDigest(int k, const Bytes& bytes) const {
-    // The digest needs a little memory of libcrypto's; bytes that cannot be checked do not pass.
-    try {
-        return settings_->digests.matches(section_.folder, slots_[index(k)].fileName, bytes);
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void ContentPage::playFromFile(int k, const FileReference& file, const std::string& handler,
-                               const std::shared_ptr<ReachabilityMonitor>& monitor) {
-    auto& s = slot(k);
-    // No movie can be larger than the largest download: a larger file is refused unread.
-    bool read = s.inFileStream->open(file, FileMode::Read).ok() &&
-                s.inFileStream->readAll(s.swfBytes, kMaxMovieBytes).ok();
-    // Closed whatever the read found; closing a read stream only lets go of the file.
-    read = s.inFileStream->close().ok() && read;
-    // A stored file that cannot be read, or whose bytes match neither expected digest, is refused:
-    // its code never runs and the slot stays busy.
-    if (!read || !matchesDigest(k, s.swfBytes)) {
-        monitor->removeStatusHandler(this, handler);
-        monitor->stop();
-        return;
-    }
-    s.loaderContext.allowCodeImport = true;
-    s.myloader->loadBytes(s.swfBytes, s.loaderContext);
-    count_ = k;
-    monitor->removeStatusHandler(this, handler);
-    gotoAndStop(k + 2);
+    // Each handler answers one status event, whatever its outcome.
+    monitor->status().remove(
+        this, twinName(quality, SlotRole::HighReachabilityHandler, SlotRole::LowReachabilityHandler, k));
     monitor->stop();
 }
 
+void ContentPage::playFromFile(int k, const FileReference& file) {
+    auto& s = slot(k);
+    // A stored movie that is not the one expected is refused: its code never runs and the slot
+    // stays busy.
+    const Bytes* swfBytes = store_.readVerified(k, file);
+    if (!swfBytes)
+        return;
+    s.loaderContext.allowCodeImport = true;
+    s.myloader->loadBytes(*swfBytes, s.loaderContext);
+    count_ = k;
+    gotoAndStop(k + 2);
+}
+
 void ContentPage::download(int k, Quality quality) {
-    auto self = std::static_pointer_cast<ContentPage>(shared_from_this());
-    auto urlLoader = UrlLoader::create(Runtime::current().http());
-    // The request holds the page, not the other way round: a download outlives a page that was
-    // turned away, and still writes its text, its looks and its file.
-    urlLoader->setProgressHandler(
-        [self, k](std::uint64_t loaded, std::uint64_t total) { self->progress(k, loaded, total); });
-    urlLoader->setCompleteHandler([self, k](const Bytes& data) { self->complete(k, data); });
-    // Every download comes from the content server: a redirect that leaves it fails the download.
-    urlLoader->load(slot(k).paths.download(quality), settings_->contentBaseAddress);
+    // The request holds what its handlers belong to: a download outlives a page that was turned
+    // away, and still writes its text, its looks and its file.
+    auto urlLoader = store_.download(k, quality);
+    urlLoader->progress().connect(
+        this, twinName(quality, SlotRole::HighProgressHandler, SlotRole::LowProgressHandler, k),
+        &ContentPage::progress, k);
+    urlLoader->complete().connect(
+        this, twinName(quality, SlotRole::HighCompletionHandler, SlotRole::LowCompletionHandler, k),
+        &ContentPage::complete, k);
 }
 
 void ContentPage::noNetwork() {
@@ -265,32 +226,16 @@ void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
 }
 
 void ContentPage::complete(int k, const Bytes& data) {
+    // Bytes that are not the movie, and a save that fails, leave the slot busy.
+    if (!store_.save(k, data))
+        return;
     auto& s = slot(k);
-    auto file = Runtime::current().files().userDirectory().resolve(s.paths.saveRelative);
-    // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
-    // movie: like a failed download, they are not saved and the slot stays busy.
-    if (!matchesDigest(k, data)) {
-        Runtime::current().trace().emit("refused " + file.devicePath() + " digest-mismatch");
-        return;
-    }
-    if (!save(file, data))
-        return;
     if (s.status->text() == "100%") {
         s.loading->setVisible(false);
         s.status->setVisible(false);
         s.h->gotoAndStop(3);
         giveDownloadButtons();
     }
-}
-
-bool ContentPage::save(const FileReference& file, const Bytes& data) {
-    FileStream fileStream;
-    if (!fileStream.open(file, FileMode::Write).ok())
-        return false;
-    // Closed after a failed write too: the close discards the file and traces why.
-    bool written = fileStream.write(data).ok();
-    bool closed = fileStream.close().ok();
-    return written && closed;
 }
 
 } // namespace tulvaro

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "catalogue/Section.h"
-#include "page/MoviePaths.h"
+#include "page/MovieStore.h"
 #include "page/Quality.h"
 #include "page/SlotNames.h"
 #include "runtime/base/Bytes.h"
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/SimpleButton.h"
 #include "runtime/display/TextField.h"
-#include "runtime/files/FileReference.h"
-#include "runtime/files/FileStream.h"
 #include "runtime/movie/Loader.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace tulvaro {
@@ -23,7 +20,7 @@ struct ContentSettings;
 
 // The screen on which a section offers up to six of its movies, one per slot, and plays one of
 // them inside the page. Every page of every section is this one design, filled in from a row of
-// its section's page table.
+// its section's page table; what it fetches and stores goes through its MovieStore.
 //
 // Frames: 1 the lead-in, 2 the list, k + 2 the movie frame of slot k. A slot's look lives only in
 // the frames and visibility of its controls.
@@ -37,31 +34,30 @@ public:
 
     int slotCount() const { return n_; }
     int count() const { return count_; }
-    const std::string& fileName(int slot) const { return slots_[index(slot)].fileName; }
-    const MoviePaths& paths(int slot) const { return slots_[index(slot)].paths; }
+    const std::string& fileName(int slot) const { return store_.fileName(slot); }
+    const MoviePaths& paths(int slot) const { return store_.paths(slot); }
     const std::shared_ptr<ReachabilityMonitor>& monitor() const { return monitor_; }
     const std::shared_ptr<Loader>& movieLoader(int slot) const { return slots_[index(slot)].myloader; }
 
-    // The handlers, by slot; their registration names come from slotName().
+    // The handlers, by slot. Each is connected under the fixed name slotName() gives its role
+    // and slot, the Low twins with the quality bound.
     void showQuality(int slot);
     void clickQuality(int slot, Quality quality);
-    void goback();
+    void netConnectivity(int slot, Quality quality, const std::weak_ptr<ReachabilityMonitor>& on,
+                         bool available);
     void progress(int slot, std::uint64_t loaded, std::uint64_t total);
+    void complete(int slot, const Bytes& data);
+    void goback();
 
 private:
     struct Slot {
-        std::string fileName;
-        MoviePaths paths;
         // Placed controls, kept pointing at the instances on display.
         std::shared_ptr<MovieClip> check, h, l, loading, mc;
         std::shared_ptr<SimpleButton> dl;
         std::shared_ptr<TextField> status;
         // Made anew at every list entry.
         std::shared_ptr<Loader> myloader;
-        std::optional<FileStream> inFileStream;
-        Bytes swfBytes;
         LoaderContext loaderContext;
-        std::optional<FileReference> firstLookup, secondLookup;
     };
 
     static std::size_t index(int slot) { return static_cast<std::size_t>(slot - 1); }
@@ -78,18 +74,11 @@ private:
     void setSwipeAreaVisible(bool visible);
     void giveDownloadButtons();
     void takeDownloadButtons();
-    void netConnectivity(int slot, Quality quality, bool available,
-                         const std::weak_ptr<ReachabilityMonitor>& on);
-    // Whether the bytes are the slot's movie in either quality.
-    bool matchesDigest(int slot, const Bytes& bytes) const;
-    void playFromFile(int slot, const FileReference& file, const std::string& handler,
-                      const std::shared_ptr<ReachabilityMonitor>& on);
+    void playFromFile(int slot, const FileReference& file);
     void download(int slot, Quality quality);
     void noNetwork();
-    void complete(int slot, const Bytes& data);
-    bool save(const FileReference& file, const Bytes& data);
 
-    const Section& section_;
+    MovieStore store_;
     std::shared_ptr<const ContentSettings> settings_;
     int n_;
     std::vector<Slot> slots_;

@@ -161,8 +161,9 @@ bool DigestManifest::matches(std::string_view folder, std::string_view fileName,
     MovieDigests expected = lookup(folder, fileName);
     if (!expected.high && !expected.low)
         return false;
-    Sha256Digest actual = sha256(bytes);
-    return actual == expected.high || actual == expected.low;
+    // Bytes that cannot be checked do not pass.
+    Result<Sha256Digest> actual = sha256(bytes);
+    return actual && (*actual == expected.high || *actual == expected.low);
 }
 
 } // namespace tulvaro

@@ -9,8 +9,9 @@ namespace tulvaro {
 void registerPageClasses(ClassRegistry& classes, const std::shared_ptr<const ContentSettings>& settings) {
     for (const Section* section : catalogue::sections()) {
         for (const PageRow& row : section->pages) {
-            classes.define(std::string(row.className),
-                           [section, &row, settings] { return DisplayObject::make<ContentPage>(*section, row, settings); });
+            classes.define(std::string(row.className), [section, &row, settings] {
+                return DisplayObject::make<ContentPage>(*section, row, settings);
+            });
         }
     }
 }

@@ -63,12 +63,11 @@ protected:
         useDigests();
     }
 
-
     // The content settings of the test's server, expecting these movies (High quality).
     void useDigests(const std::vector<std::pair<std::string, Bytes>>& movies = {}) {
         std::vector<DigestEntry> digests;
         for (const auto& [fileName, bytes] : movies)
-            digests.push_back({Quality::High, "Aqsa", fileName, sha256(bytes)});
+            digests.push_back({Quality::High, "Aqsa", fileName, *sha256(bytes)});
         content = std::make_shared<const ContentSettings>(
             ContentSettings{server.url(""), server.url("/probe"), DigestManifest(digests)});
     }

@@ -202,7 +202,7 @@ void expectEveryMovie(const fs::path& root) {
                 ASSERT_NE(label, movie->labels.end());
                 EXPECT_EQ(label->second, movieStem(*section, number) + " " + quality);
                 sizes[q] = bytes.size();
-                digests.insert(toHex(sha256(bytes)));
+                digests.insert(toHex(*sha256(bytes)));
                 ++files;
             }
             EXPECT_GT(sizes[0], sizes[1]) << section->fileName(number);
@@ -223,8 +223,8 @@ void expectManifest(const fs::path& root) {
         for (int number = 1; number <= section->movieCount(); ++number) {
             std::string file = section->fileName(number);
             MovieDigests expected = manifest->lookup(section->folder, file);
-            EXPECT_EQ(expected.high, sha256(readBytes(moviePath(root, "High", *section, number)))) << file;
-            EXPECT_EQ(expected.low, sha256(readBytes(moviePath(root, "Low", *section, number)))) << file;
+            EXPECT_EQ(expected.high, *sha256(readBytes(moviePath(root, "High", *section, number)))) << file;
+            EXPECT_EQ(expected.low, *sha256(readBytes(moviePath(root, "Low", *section, number)))) << file;
         }
     }
 }

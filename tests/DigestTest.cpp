@@ -41,17 +41,17 @@ std::string upperCase(std::string text) {
 }
 
 TEST(Sha256, KnownVectors) {
-    EXPECT_EQ(toHex(sha256({})), emptyHex);
-    EXPECT_EQ(toHex(sha256(bytesOf("abc"))), abcHex);
+    EXPECT_EQ(toHex(*sha256({})), emptyHex);
+    EXPECT_EQ(toHex(*sha256(bytesOf("abc"))), abcHex);
     // Longer than one 64-byte block, so the padding spans two.
-    EXPECT_EQ(toHex(sha256(bytesOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
+    EXPECT_EQ(toHex(*sha256(bytesOf("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"))),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(Sha256, HexDecodingTakesExactly64HexDigits) {
     std::optional<Sha256Digest> decoded = sha256FromHex(abcHex);
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(*decoded, sha256(bytesOf("abc")));
+    EXPECT_EQ(*decoded, *sha256(bytesOf("abc")));
     EXPECT_EQ(sha256FromHex(upperCase(abcHex)), decoded);
 
     for (std::string bad : {abcHex.substr(1), abcHex + "0", std::string("g").append(abcHex, 1),
@@ -157,9 +157,9 @@ TEST(DigestManifest, RejectsWhatTheAppCannotUseNamingTheLine) {
 
 TEST(DigestManifest, MatchesEitherQualityAndNothingElse) {
     Result<DigestManifest> manifest =
-        DigestManifest::parse(toHex(sha256(bytesOf("high movie"))) + "  High/Aqsa/Aqsaa_001.swf\n" +
-                              toHex(sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
-                              toHex(sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n");
+        DigestManifest::parse(toHex(*sha256(bytesOf("high movie"))) + "  High/Aqsa/Aqsaa_001.swf\n" +
+                              toHex(*sha256(bytesOf("low movie"))) + "  Low/Aqsa/Aqsaa_001.swf\n" +
+                              toHex(*sha256(bytesOf("high only"))) + "  High/Aqsa/Aqsaa_002.swf\n");
     ASSERT_TRUE(manifest) << manifest.error().message();
     struct Case {
         const char* fileName;

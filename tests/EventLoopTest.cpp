@@ -1,7 +1,10 @@
 #include "runtime/loop/EventLoop.h"
 #include "runtime/base/ListenerList.h"
+#include "runtime/loop/Notifier.h"
+#include "runtime/loop/Timer.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace tulvaro;
@@ -23,10 +26,13 @@ TEST(EventLoop, PostedTasksRunInOrderIncludingThoseTheyPost) {
 TEST(EventLoop, TimersFireOnceAndCancelledOnesNever) {
     EventLoop loop;
     int fired = 0;
-    loop.addTimer(0ms, [&] { ++fired; });
-    auto cancelled = loop.addTimer(0ms, [&] { fired += 100; });
-    loop.cancelTimer(cancelled);
-    loop.cancelTimer(9999);
+    Timer once(loop, [&] { ++fired; });
+    once.start(0ms);
+    Timer cancelled(loop, [&] { fired += 100; });
+    cancelled.start(0ms);
+    cancelled.stop();
+    Timer neverArmed(loop, [&] { fired += 1000; });
+    neverArmed.stop();
     EXPECT_TRUE(loop.pollOnce(50ms));
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(loop.pollOnce(0ms));
@@ -38,12 +44,13 @@ TEST(EventLoop, WatchedPipeReportsReadable) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     bool readable = false;
-    loop.watchFd(fds[0], true, false, [&](int, bool r, bool) { readable = r; });
-    EXPECT_FALSE(loop.pollOnce(0ms));
-    ASSERT_EQ(::write(fds[1], "x", 1), 1);
-    EXPECT_TRUE(loop.pollOnce(100ms));
-    EXPECT_TRUE(readable);
-    loop.unwatchFd(fds[0]);
+    {
+        Notifier notifier(loop, fds[0], true, false, [&](bool r, bool) { readable = r; });
+        EXPECT_FALSE(loop.pollOnce(0ms));
+        ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        EXPECT_TRUE(loop.pollOnce(100ms));
+        EXPECT_TRUE(readable);
+    }
     ::close(fds[0]);
     ::close(fds[1]);
 }
@@ -89,13 +96,41 @@ TEST(ListenerList, RemovedDuringDispatchDoesNotRunAndDeadOwnersDrop) {
 TEST(EventLoop, ATimerArmedAlreadyDueByATimerWaitsForTheNextPass) {
     EventLoop loop;
     int runs = 0;
-    std::function<void()> rearm = [&] {
+    Timer timer(loop, [&] {
         ++runs;
-        loop.addTimer(0ms, rearm);
-    };
-    loop.addTimer(0ms, rearm);
+        timer.start(0ms);
+    });
+    timer.start(0ms);
     loop.pollOnce(0ms);
     EXPECT_EQ(runs, 1);
     loop.pollOnce(0ms);
     EXPECT_EQ(runs, 2);
+}
+
+// A watch or timer that its own callback drops ends there, and the callback still runs to its end.
+TEST(EventLoop, HandlesDroppedByTheirOwnCallbackEndWhatTheyHeld) {
+    EventLoop loop;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    std::string order;
+    std::optional<Notifier> notifier;
+    std::optional<Timer> timer;
+    notifier.emplace(loop, fds[0], true, false, [&](bool, bool) {
+        notifier.reset();
+        order += 'n';
+    });
+    timer.emplace(loop, [&] {
+        timer.reset();
+        order += 't';
+    });
+    timer->start(0ms);
+    EXPECT_TRUE(loop.pollOnce(100ms));
+    EXPECT_EQ(order, "nt");
+    EXPECT_FALSE(loop.hasTimers());
+    // The pipe is still readable, but nothing watches it any more.
+    EXPECT_FALSE(loop.pollOnce(0ms));
+    EXPECT_EQ(order, "nt");
+    ::close(fds[0]);
+    ::close(fds[1]);
 }

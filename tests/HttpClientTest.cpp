@@ -1,8 +1,8 @@
 #include "runtime/net/HttpClient.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/UrlLoader.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TraceCapture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ TEST_F(HttpClientTest, CompletesWithTheServedBytesAndProgressEndingAtTheTotal) {
     // Pieces with pauses so that the download is seen in several progress events.
     server.setFault("/movie.swf", TestServer::Fault::trickle(64 * 1024, 5ms));
     Outcome outcome;
-    client->start(recordInto(server.url("/movie.swf"), outcome));
+    HttpRequest request = client->start(recordInto(server.url("/movie.swf"), outcome));
     EXPECT_EQ(client->activeCount(), 1u);
 
     ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
@@ -110,7 +110,7 @@ TEST_F(HttpClientTest, WithoutALengthTheLastProgressBeforeCompletionGivesTheTota
         progressAfterEnd = progressAfterEnd || outcome.ended();
         record(loaded, total);
     };
-    client->start(std::move(spec));
+    HttpRequest request = client->start(std::move(spec));
 
     ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
     EXPECT_EQ(outcome.body, bytesOf(body));
@@ -126,7 +126,7 @@ TEST_F(HttpClientTest, FollowsRedirectsAndReportsOnlyTheFinalAnswer) {
     server.setBody("/new", body);
     server.setFault("/old", TestServer::Fault::redirect("/new"));
     Outcome outcome;
-    client->start(recordInto(server.url("/old"), outcome));
+    HttpRequest request = client->start(recordInto(server.url("/old"), outcome));
 
     ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
     EXPECT_EQ(outcome.status, 200);
@@ -169,7 +169,7 @@ TEST_F(HttpClientTest, WithARedirectOriginOnlyRedirectsKeepingItsSchemeHostAndPo
         Outcome outcome;
         HttpRequestSpec spec = recordInto(server.url(path), outcome);
         spec.redirectOrigin = c.origin;
-        client->start(std::move(spec));
+        HttpRequest request = client->start(std::move(spec));
 
         ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
         std::size_t fetched = server.requestCount("/new") + elsewhere.requestCount("/new") - fetchedBefore;
@@ -230,7 +230,7 @@ TEST_F(HttpClientTest, FaultsEndInOneFailureAndNeverInACompletion) {
         };
         std::weak_ptr<int> watch = token;
         token.reset();
-        faultClient.start(std::move(spec));
+        HttpRequest request = faultClient.start(std::move(spec));
         // Nothing is reported from inside start(), not even an immediate refusal.
         EXPECT_FALSE(outcome.ended());
 
@@ -267,7 +267,7 @@ TEST_F(HttpClientTest, TheIdleClockRestartsWithEveryByteOfTheBody) {
         HttpClient slowClient(loop, tracer);
         slowClient.setIdleTimeout(1s);
         Outcome outcome;
-        slowClient.start(recordInto(server.url("/slow"), outcome));
+        HttpRequest request = slowClient.start(recordInto(server.url("/slow"), outcome));
 
         ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
         EXPECT_EQ(outcome.failure, c.failure);
@@ -291,32 +291,32 @@ TEST_F(HttpClientTest, BodiesUnderWayShareOneBoundAndGiveTheirSharesBack) {
     server.setFault("/chunked", TestServer::Fault::chunked());
 
     Outcome held1, held2;
-    auto held1Id = bounded.start(recordInto(server.url("/held1"), held1));
-    bounded.start(recordInto(server.url("/held2"), held2));
+    HttpRequest held1Request = bounded.start(recordInto(server.url("/held1"), held1));
+    HttpRequest held2Request = bounded.start(recordInto(server.url("/held2"), held2));
     ASSERT_TRUE(pumpUntil(loop, [&] { return !held1.progress.empty() && !held2.progress.empty(); }));
 
     // Within the limit of one body, but past the bound of all of them.
     for (const char* path : {"/declared", "/chunked"}) {
         SCOPED_TRACE(path);
         Outcome outcome;
-        bounded.start(recordInto(server.url(path), outcome));
+        HttpRequest request = bounded.start(recordInto(server.url(path), outcome));
         ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
         EXPECT_EQ(outcome.failure, "too-large");
         EXPECT_FALSE(outcome.status);
     }
     // What the failed ones took is back: 2000 held and 400 more fit.
     Outcome small;
-    bounded.start(recordInto(server.url("/small"), small));
+    HttpRequest smallRequest = bounded.start(recordInto(server.url("/small"), small));
     ASSERT_TRUE(pumpUntil(loop, [&] { return small.ended(); }));
     EXPECT_EQ(small.status, 200);
 
     // A cancelled request gives its share back, and so does a completed one: each of these fits
     // only beside the one still held.
-    bounded.cancel(held1Id);
+    held1Request.cancel();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Outcome whole;
-        bounded.start(recordInto(server.url("/whole"), whole));
+        HttpRequest request = bounded.start(recordInto(server.url("/whole"), whole));
         ASSERT_TRUE(pumpUntil(loop, [&] { return whole.ended(); }));
         EXPECT_EQ(whole.status, 200);
         EXPECT_EQ(whole.body, bytesOf(body));
@@ -328,13 +328,14 @@ TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {
     constexpr int count = 20;
     std::vector<std::string> bodies;
     std::vector<Outcome> outcomes(count);
+    std::vector<HttpRequest> requests;
     for (int i = 0; i < count; ++i) {
         bodies.push_back(randomBody(40'000 + 1000 * i, 10 + i));
         std::string path = "/m" + std::to_string(i);
         server.setBody(path, bodies.back());
         // Slow enough that all of them are under way together.
         server.setFault(path, TestServer::Fault::trickle(8 * 1024, 5ms));
-        client->start(recordInto(server.url(path), outcomes[i]));
+        requests.push_back(client->start(recordInto(server.url(path), outcomes[i])));
     }
     EXPECT_EQ(client->activeCount(), static_cast<std::size_t>(count));
 
@@ -361,9 +362,9 @@ TEST_F(HttpClientTest, CancelEndsARequestWithoutAnyEvent) {
     spec.onFailure = [&cancelled, token](const std::string& reason) { cancelled.failure = reason; };
     std::weak_ptr<int> watch = token;
     token.reset();
-    auto id = client->start(std::move(spec));
+    HttpRequest request = client->start(std::move(spec));
     ASSERT_TRUE(pumpUntil(loop, [&] { return !cancelled.progress.empty(); }));
-    client->cancel(id);
+    request.cancel();
     EXPECT_TRUE(watch.expired()) << "callbacks are released on cancel";
     EXPECT_EQ(client->activeCount(), 0u);
     std::size_t progressAtCancel = cancelled.progress.size();
@@ -371,16 +372,16 @@ TEST_F(HttpClientTest, CancelEndsARequestWithoutAnyEvent) {
     // Cancelled by its own progress handler, with the completion of a small body already queued.
     Outcome selfCancelled;
     HttpRequestSpec own = recordInto(server.url("/small"), selfCancelled);
-    HttpClient::RequestId ownId = 0;
+    HttpRequest ownRequest;
     own.onProgress = [&](std::uint64_t loaded, std::uint64_t total) {
         selfCancelled.progress.emplace_back(loaded, total);
-        client->cancel(ownId);
+        ownRequest.cancel();
     };
-    ownId = client->start(std::move(own));
+    ownRequest = client->start(std::move(own));
 
     // A later request that completes shows that the loop went on past both.
     Outcome later;
-    client->start(recordInto(server.url("/small"), later));
+    HttpRequest laterRequest = client->start(recordInto(server.url("/small"), later));
     ASSERT_TRUE(pumpUntil(loop, [&] { return later.ended() && server.requestCount("/small") == 2; }));
     ASSERT_TRUE(pumpUntil(loop, [&] { return client->activeCount() == 0; }));
 
@@ -392,17 +393,51 @@ TEST_F(HttpClientTest, CancelEndsARequestWithoutAnyEvent) {
     EXPECT_FALSE(traced("http done " + server.url("/slow") + " 200 40000"));
 }
 
+TEST_F(HttpClientTest, DroppingTheHandleCancelsTheRequest) {
+    server.setBody("/slow", randomBody(40'000, 23));
+    server.setFault("/slow", TestServer::Fault::trickle(1000, 10ms));
+    Outcome outcome;
+    auto token = std::make_shared<int>(0);
+    HttpRequestSpec spec = recordInto(server.url("/slow"), outcome);
+    spec.onFailure = [&outcome, token](const std::string& reason) { outcome.failure = reason; };
+    std::weak_ptr<int> watch = token;
+    token.reset();
+    {
+        HttpRequest request = client->start(std::move(spec));
+        ASSERT_TRUE(pumpUntil(loop, [&] { return !outcome.progress.empty(); }));
+        EXPECT_TRUE(request.active());
+    }
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(client->activeCount(), 0u);
+    loop.pollOnce(20ms);
+    loop.deliverPosted();
+    EXPECT_EQ(outcome.ends, 0);
+    EXPECT_FALSE(outcome.failure);
+}
+
+// An option that curl refuses (here an address past its length limit) fails the request with
+// curl's reason before anything is sent, rather than letting it run half set up.
+TEST_F(HttpClientTest, AnOptionCurlRefusesFailsTheRequestBeforeItRuns) {
+    Outcome outcome;
+    HttpRequest request = client->start(recordInto(server.url("/" + std::string(9 << 20, 'a')), outcome));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.failure, "curl-43");
+    EXPECT_FALSE(outcome.status);
+    EXPECT_EQ(server.requestCount("/" + std::string(9 << 20, 'a')), 0u);
+}
+
 TEST_F(HttpClientTest, DestroyingTheClientCancelsEverythingInFlight) {
     server.setBody("/stall", randomBody(50'000, 7));
     server.setFault("/stall", TestServer::Fault::stallAfter(1000));
     server.setBody("/trickle", randomBody(50'000, 8));
     server.setFault("/trickle", TestServer::Fault::trickle(1000, 10ms));
     std::vector<Outcome> outcomes(6);
+    std::vector<HttpRequest> requests;
     auto token = std::make_shared<int>(0);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         HttpRequestSpec spec = recordInto(server.url(i % 2 ? "/stall" : "/trickle"), outcomes[i]);
         spec.onFailure = [&outcome = outcomes[i], token](const std::string&) { ++outcome.ends; };
-        client->start(std::move(spec));
+        requests.push_back(client->start(std::move(spec)));
     }
     std::weak_ptr<int> watch = token;
     token.reset();
@@ -439,7 +474,7 @@ TEST_F(HttpClientTest, ADownloadOutlivesThePageThatStartedIt) {
         page->outcome->body = std::move(data);
         ++page->outcome->ends;
     };
-    client->start(std::move(spec));
+    HttpRequest request = client->start(std::move(spec));
     page.reset();
 
     ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended() || watch.expired(); }));
@@ -456,12 +491,14 @@ TEST_F(UrlLoaderTest, LoadsRawBytesWhileOnlyTheClientHoldsIt) {
     std::vector<Progress> progress;
     std::optional<Bytes> received;
     std::weak_ptr<UrlLoader> watch;
+    auto page = std::make_shared<int>(0);
     {
         auto loader = UrlLoader::create(*client);
         watch = loader;
-        loader->setProgressHandler(
-            [&](std::uint64_t loaded, std::uint64_t total) { progress.emplace_back(loaded, total); });
-        loader->setCompleteHandler([&](const Bytes& data) { received = data; });
+        loader->progress().add(page, "onProgress", [&](std::uint64_t loaded, std::uint64_t total) {
+            progress.emplace_back(loaded, total);
+        });
+        loader->complete().add(page, "complete_handler", [&](const Bytes& data) { received = data; });
         loader->load(server.url("/Tulvaro/High/Aqsa/Aqsaa_001.swf"));
     }
     EXPECT_FALSE(watch.expired()) << "a loading loader is held by the client";
@@ -480,9 +517,12 @@ TEST_F(UrlLoaderTest, ReportsFailuresAndALoadReplacesTheOneUnderWay) {
     server.setFault("/missing", TestServer::Fault::status(404));
     auto loader = UrlLoader::create(*client);
     std::vector<std::string> events;
-    loader->setCompleteHandler(
-        [&](const Bytes& data) { events.push_back(std::string(data.begin(), data.end())); });
-    loader->setFailureHandler([&](const std::string& reason) { events.push_back("failed " + reason); });
+    auto page = std::make_shared<int>(0);
+    loader->complete().add(page, "complete_handler", [&](const Bytes& data) {
+        events.push_back(std::string(data.begin(), data.end()));
+    });
+    loader->failure().add(page, "failed",
+                          [&](const std::string& reason) { events.push_back("failed " + reason); });
 
     loader->load(server.url("/first"));
     ASSERT_TRUE(pumpUntil(loop, [&] { return server.requestCount("/first") == 1; }));

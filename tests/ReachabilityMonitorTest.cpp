@@ -1,8 +1,8 @@
 #include "runtime/net/ReachabilityMonitor.h"
 #include "runtime/base/Trace.h"
 #include "runtime/net/HttpClient.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TraceCapture.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -61,8 +61,7 @@ TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {
         probe->setTimeout(300ms);
         auto owner = std::make_shared<int>(0);
         std::vector<bool> events;
-        probe->addStatusHandler(owner, "netConnectivity",
-                                [&](bool available) { events.push_back(available); });
+        probe->status().add(owner, "netConnectivity", [&](bool available) { events.push_back(available); });
         trace.clear();
         probe->start();
         EXPECT_TRUE(probe->probing());
@@ -79,9 +78,9 @@ TEST_F(ReachabilityMonitorTest, ReportsWhetherTheAddressAnswersInTime) {
 TEST_F(ReachabilityMonitorTest, OneStatusEventAnswersEveryStartWhileAProbeRuns) {
     auto page = std::make_shared<int>(0);
     std::string order;
-    monitor->addStatusHandler(page, "netConnectivity", [&](bool) { order += 'a'; });
+    monitor->status().add(page, "netConnectivity", [&](bool) { order += 'a'; });
     monitor->start();
-    monitor->addStatusHandler(page, "netConnectivity2", [&](bool) { order += 'b'; });
+    monitor->status().add(page, "netConnectivity2", [&](bool) { order += 'b'; });
     monitor->start();
 
     ASSERT_TRUE(pumpUntil(loop, [&] { return order.size() >= 2 && !monitor->probing(); }));
@@ -98,7 +97,7 @@ TEST_F(ReachabilityMonitorTest, OneStatusEventAnswersEveryStartWhileAProbeRuns) 
 TEST_F(ReachabilityMonitorTest, AHandlerThatStartsTheMonitorAgainGetsASecondEvent) {
     auto page = std::make_shared<int>(0);
     int events = 0;
-    monitor->addStatusHandler(page, "netConnectivity", [&](bool) {
+    monitor->status().add(page, "netConnectivity", [&](bool) {
         if (++events == 1)
             monitor->start();
     });
@@ -114,8 +113,7 @@ TEST_F(ReachabilityMonitorTest, StopEndsTheProbeWithoutAnEventAndLetsGoOfTheOwne
     {
         auto page = std::make_shared<int>(0);
         watch = page;
-        monitor->addStatusHandler(page, "netConnectivity",
-                                  [&](bool available) { events.push_back(available); });
+        monitor->status().add(page, "netConnectivity", [&](bool available) { events.push_back(available); });
         monitor->start();
     }
     // The answer is on its way when the monitor is stopped.
@@ -126,7 +124,7 @@ TEST_F(ReachabilityMonitorTest, StopEndsTheProbeWithoutAnEventAndLetsGoOfTheOwne
     EXPECT_TRUE(watch.expired()) << "the stopped probe holds the page no more";
 
     auto page = std::make_shared<int>(0);
-    monitor->addStatusHandler(page, "netConnectivity", [&](bool available) { events.push_back(available); });
+    monitor->status().add(page, "netConnectivity", [&](bool available) { events.push_back(available); });
     monitor->start();
     ASSERT_TRUE(pumpUntil(loop, [&] { return !events.empty() && !monitor->probing(); }));
     EXPECT_EQ(events, std::vector<bool>{true});
@@ -136,13 +134,13 @@ TEST_F(ReachabilityMonitorTest, StopEndsTheProbeWithoutAnEventAndLetsGoOfTheOwne
 TEST_F(ReachabilityMonitorTest, EveryHandlerRunsInOrderOfAddingEvenWhenTheFirstRemovesItselfAndStops) {
     auto page = std::make_shared<int>(0);
     std::string order;
-    monitor->addStatusHandler(page, "netConnectivity", [&](bool) {
+    monitor->status().add(page, "netConnectivity", [&](bool) {
         order += '1';
-        monitor->removeStatusHandler(page.get(), "netConnectivity");
+        monitor->status().remove(page.get(), "netConnectivity");
         monitor->stop();
     });
-    monitor->addStatusHandler(page, "netConnectivity2", [&](bool) { order += '2'; });
-    monitor->addStatusHandler(page, "netConnectivityy", [&](bool) { order += '3'; });
+    monitor->status().add(page, "netConnectivity2", [&](bool) { order += '2'; });
+    monitor->status().add(page, "netConnectivityy", [&](bool) { order += '3'; });
     monitor->start();
     ASSERT_TRUE(pumpUntil(loop, [&] { return order.size() >= 3; }));
     EXPECT_EQ(order, "123");
@@ -167,14 +165,14 @@ TEST_F(ReachabilityMonitorTest, APageDroppedWhileItsProbeRunsStillHearsTheAnswer
         auto latePage = std::make_shared<Page>(Page{page->monitor});
         watchPage = page;
         watchLatePage = latePage;
-        page->monitor->addStatusHandler(page, "netConnectivity", [&heard, raw = page.get()](bool available) {
+        page->monitor->status().add(page, "netConnectivity", [&heard, raw = page.get()](bool available) {
             heard.push_back(std::string("page ") + (available ? "available" : "unavailable"));
-            raw->monitor->removeStatusHandler(raw, "netConnectivity");
+            raw->monitor->status().remove(raw, "netConnectivity");
             raw->monitor->stop();
         });
         page->monitor->start();
         // Added while the probe runs: held by the probe too.
-        latePage->monitor->addStatusHandler(latePage, "netConnectivity", [&heard](bool available) {
+        latePage->monitor->status().add(latePage, "netConnectivity", [&heard](bool available) {
             heard.push_back(available ? "late yes" : "late no");
         });
     }
@@ -192,12 +190,12 @@ TEST_F(ReachabilityMonitorTest, HandlersAreHeldOnceByOwnerAndNameAndWeaklyBetwee
     auto page = std::make_shared<int>(0);
     auto otherPage = std::make_shared<int>(0);
     std::string order;
-    EXPECT_TRUE(monitor->addStatusHandler(page, "netConnectivity", [&](bool) { order += 'a'; }));
-    EXPECT_FALSE(monitor->addStatusHandler(page, "netConnectivity", [&](bool) { order += 'X'; }));
-    EXPECT_TRUE(monitor->addStatusHandler(otherPage, "netConnectivity", [&](bool) { order += 'b'; }));
+    EXPECT_TRUE(monitor->status().add(page, "netConnectivity", [&](bool) { order += 'a'; }));
+    EXPECT_FALSE(monitor->status().add(page, "netConnectivity", [&](bool) { order += 'X'; }));
+    EXPECT_TRUE(monitor->status().add(otherPage, "netConnectivity", [&](bool) { order += 'b'; }));
     {
         auto goneBeforeStart = std::make_shared<int>(0);
-        monitor->addStatusHandler(goneBeforeStart, "netConnectivity", [&](bool) { order += 'G'; });
+        monitor->status().add(goneBeforeStart, "netConnectivity", [&](bool) { order += 'G'; });
     }
     monitor->start();
     ASSERT_TRUE(pumpUntil(loop, [&] { return !monitor->probing(); }));
@@ -212,7 +210,7 @@ TEST_F(ReachabilityMonitorTest, ClientGoingEndsTheProbeAndReleasesWhatItHeld) {
     {
         auto page = std::make_shared<int>(0);
         watchPage = page;
-        monitor->addStatusHandler(page, "netConnectivity", [&](bool) { heard = true; });
+        monitor->status().add(page, "netConnectivity", [&](bool) { heard = true; });
         monitor->start();
     }
     monitor.reset();

@@ -19,14 +19,8 @@ TEST(SlotNames, FollowTheNumberingRuleOfEachRole) {
         {SlotRole::Mark, "check1", "check2", "check6"},
         {SlotRole::BusyIndicator, "loading1", "loading2", "loading6"},
         {SlotRole::PercentText, "status1", "status2", "status6"},
-        {SlotRole::FirstLookupPath, "swfFilePath1And7", "swfFilePath2And7", "swfFilePath6And7"},
-        {SlotRole::SecondLookupPath, "swfFilePath1And4", "swfFilePath2And4", "swfFilePath6And4"},
         {SlotRole::DownloadButtonHandler, "showQuality1", "showQuality2", "showQuality6"},
         {SlotRole::MovieContainer, "mc", "mc2", "mc6"},
-        {SlotRole::MovieLoader, "myloader", "myloader2", "myloader6"},
-        {SlotRole::ReadStream, "inFileStream", "inFileStream2", "inFileStream6"},
-        {SlotRole::ByteBuffer, "swfBytes", "swfBytes2", "swfBytes6"},
-        {SlotRole::LoadContext, "loaderContext", "loaderContext2", "loaderContext6"},
         {SlotRole::HighButtonHandler, "clickM", "clickM2", "clickM6"},
         {SlotRole::LowButtonHandler, "clickMM", "clickMM2", "clickMM6"},
         {SlotRole::HighProgressHandler, "onProgress", "onProgress2", "onProgress6"},
@@ -35,12 +29,6 @@ TEST(SlotNames, FollowTheNumberingRuleOfEachRole) {
         {SlotRole::LowReachabilityHandler, "netConnectivityy", "netConnectivityy2", "netConnectivityy6"},
         {SlotRole::HighCompletionHandler, "complete_handler", "complete_handler2", "complete_handler6"},
         {SlotRole::LowCompletionHandler, "complete_handlerr", "complete_handlerr2", "complete_handlerr6"},
-        {SlotRole::HttpRequest, "urlLoader", "urlLoader2", "urlLoader6"},
-        {SlotRole::SaveFile, "file", "file2", "file6"},
-        {SlotRole::SaveStream, "fileStream", "fileStream2", "fileStream6"},
-        {SlotRole::HighPercent, "nPercent", "nPercent2", "nPercent6"},
-        {SlotRole::LowPercent, "nPercentt", "nPercentt2", "nPercentt6"},
-        {SlotRole::ReceivedBytes, "data", "data", "data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot1);

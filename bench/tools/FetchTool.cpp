@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     auto start = Clock::now();
     Clock::time_point frameDue = start + framePeriod;
     Clock::duration frameDelay{};
-    client.start(std::move(spec));
+    tulvaro::HttpRequest request = client.start(std::move(spec));
     while (!done) {
         loop.pollOnce(std::max<Clock::duration>(frameDue - Clock::now(), Clock::duration::zero()));
         loop.deliverPosted();

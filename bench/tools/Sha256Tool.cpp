@@ -26,10 +26,14 @@ int main(int argc, char** argv) {
     }
 
     auto start = std::chrono::steady_clock::now();
-    tulvaro::Sha256Digest digest = tulvaro::sha256(bytes);
+    tulvaro::Result<tulvaro::Sha256Digest> digest = tulvaro::sha256(bytes);
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    if (!digest) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], digest.error().word().c_str());
+        return 1;
+    }
 
-    std::printf("sha256 %s seconds %.6f bytes %zu\n", tulvaro::toHex(digest).c_str(), seconds.count(),
+    std::printf("sha256 %s seconds %.6f bytes %zu\n", tulvaro::toHex(*digest).c_str(), seconds.count(),
                 bytes.size());
     return 0;
 }

@@ -6,7 +6,7 @@ namespace tulvaro {
 
 // A splitmix64 stream seeded from the seed's digest, written out least significant byte first.
 Bytes pseudoRandomBytes(std::size_t size, std::string_view seed) {
-    Sha256Digest digest = sha256({reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size()});
+    Sha256Digest digest = sha256({reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size()}).value();
     std::uint64_t state = 0;
     for (int i = 0; i < 8; ++i)
         state = (state << 8) | digest[static_cast<std::size_t>(i)];

@@ -117,7 +117,10 @@ int generate(const std::vector<std::string>& args) {
                 std::string path = moviePath(quality, *section, number);
                 if (!writeFile(root / "Tulvaro" / path, movie, error))
                     return fail(error);
-                entries.emplace_back(path, toHex(sha256(movie)));
+                Result<Sha256Digest> digest = sha256(movie);
+                if (!digest)
+                    return fail(path + ": " + digest.error().word());
+                entries.emplace_back(path, toHex(*digest));
                 totalBytes += movie.size();
             }
         }

@@ -13,10 +13,17 @@ namespace tulvaro {
 
 // Handlers of one event on one object. A registration is known by (owner, name): registering the
 // same pair again keeps the one registration, and removing a pair that is not there does nothing.
+//
 // Owners are held weakly: a registration whose owner is gone no longer counts, and is dropped.
+// What keeps a receiver alive is the operation that will report to it: a probe or a download
+// under way holds the lists it reports through (hold()), and with them every owner registered
+// there, also those registered while it runs. Ownership thus runs one way only, from what is
+// under way to what hears it, and no registration forms a cycle.
 template <typename... Args> class ListenerList {
 public:
     using Handler = std::function<void(Args...)>;
+    // Keeps the owners alive for as long as any copy of it lives.
+    using Hold = std::shared_ptr<const void>;
 
     // Returns false when (owner, name) was registered already; the first registration stays.
     bool add(const std::shared_ptr<void>& owner, std::string name, Handler handler) {
@@ -26,14 +33,31 @@ public:
         if (contains(owner.get(), name))
             return false;
         entries_.push_back(Entry{owner, owner.get(), std::move(name), std::move(handler), nextSerial_++});
+        if (auto held = held_.lock())
+            held->push_back(owner);
         return true;
+    }
+
+    // The owners registered now, and those registered while the hold lives, are kept alive by it.
+    // Holding a list that is held already shares that hold.
+    [[nodiscard]] Hold hold() {
+        if (auto held = held_.lock())
+            return held;
+        auto held = std::make_shared<std::vector<std::shared_ptr<void>>>();
+        for (const auto& entry : entries_) {
+            if (auto owner = entry.owner.lock())
+                held->push_back(std::move(owner));
+        }
+        held_ = held;
+        return held;
     }
 
     // Connects a member function of owner under its fixed name, so the name stands beside the
     // method it names and the registration dies with its owner. Bound arguments come first; the
     // event's arguments follow where the method takes them:
     //   taps().connect(this, "goback", &ContentPage::goback);
-    //   taps().connect(this, slotName(SlotRole::HighButtonHandler, k), &ContentPage::clickM, k);
+    //   taps().connect(this, slotName(SlotRole::LowButtonHandler, k), &ContentPage::clickQuality, k,
+    //   Quality::Low);
     template <typename Owner, typename Method, typename... Bound>
     bool connect(Owner* owner, std::string name, Method method, Bound... bound) {
         // The dispatch holds the owner while the handler runs, so the plain pointer is safe.
@@ -116,6 +140,7 @@ private:
 
     std::vector<Entry> entries_;
     std::uint64_t nextSerial_ = 1;
+    std::weak_ptr<std::vector<std::shared_ptr<void>>> held_;
 };
 
 } // namespace tulvaro

@@ -1,7 +1,6 @@
 #include "runtime/crypto/Sha256.h"
 
-#include <openssl/evp.h>
-#include <stdexcept>
+#include "runtime/crypto/Sha256Hasher.h"
 
 namespace tulvaro {
 
@@ -19,14 +18,10 @@ int hexValue(char digit) {
 
 } // namespace
 
-Sha256Digest sha256(std::span<const std::uint8_t> bytes) {
-    Sha256Digest digest{};
-    unsigned int length = 0;
-    // Fails only when libcrypto cannot allocate its context; no caller could carry on from that.
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1 ||
-        length != digest.size())
-        throw std::runtime_error("SHA-256 failed in libcrypto");
-    return digest;
+Result<Sha256Digest> sha256(std::span<const std::uint8_t> bytes) {
+    Sha256Hasher hasher;
+    hasher.update(bytes);
+    return hasher.finish();
 }
 
 std::string toHex(const Sha256Digest& digest) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/base/Result.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,7 +13,8 @@ namespace tulvaro {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
-Sha256Digest sha256(std::span<const std::uint8_t> bytes);
+// Fails only where libcrypto finds no memory for its context ("out-of-memory").
+Result<Sha256Digest> sha256(std::span<const std::uint8_t> bytes);
 
 // Lowercase, 64 digits: the form sha256sum prints.
 std::string toHex(const Sha256Digest& digest);

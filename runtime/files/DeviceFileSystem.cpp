@@ -30,6 +30,8 @@ fs::path DeviceFileSystem::defaultDeviceRoot() {
 DeviceFileSystem::DeviceFileSystem(const fs::path& deviceRoot, const Trace& trace) : trace_(trace) {
     std::error_code ignored; // an empty root stays empty and every host path fails
     root_ = withoutTrailingSeparator(fs::absolute(deviceRoot, ignored).lexically_normal());
+    if (!root_.empty())
+        realRoot_ = realFolderOf(root_);
 }
 
 Result<void> DeviceFileSystem::setUserDirectory(std::string_view devicePath) {
@@ -45,6 +47,7 @@ Result<void> DeviceFileSystem::setStorageDirectory(std::string_view devicePath) 
 void DeviceFileSystem::setPackageFolder(const fs::path& folder) {
     std::error_code ignored;
     package_ = withoutTrailingSeparator(fs::absolute(folder, ignored).lexically_normal());
+    realPackage_ = package_.empty() ? Result<fs::path>(ErrorCode::NoPackage) : realFolderOf(package_);
 }
 
 FileReference DeviceFileSystem::userDirectory() const {
@@ -85,14 +88,26 @@ Result<fs::path> DeviceFileSystem::hostPathOfDevicePath(std::string_view deviceP
     if (root_.empty())
         return Error(ErrorCode::NoDeviceRoot);
     std::string normalized = TRY(normalizeDevicePath(devicePath));
-    return pathInsideFolder(root_, std::string_view(normalized).substr(1), ErrorCode::EscapesDevice);
+    return pathInsideFolder(root_, TRY(realRoot_), std::string_view(normalized).substr(1),
+                            ErrorCode::EscapesDevice);
 }
 
 Result<fs::path> DeviceFileSystem::hostPathOfPackagePath(std::string_view packagePath) const {
     if (package_.empty())
         return Error(ErrorCode::NoPackage);
     std::string normalized = TRY(normalizePackagePath(packagePath));
-    return pathInsideFolder(package_, normalized, ErrorCode::EscapesPackage);
+    return pathInsideFolder(package_, TRY(realPackage_), normalized, ErrorCode::EscapesPackage);
+}
+
+bool DeviceFileSystem::holdsRegularFile(FileReference::Area area, std::string_view normalizedPath) const {
+    bool device = area == FileReference::Area::Device;
+    const fs::path& folder = device ? root_ : package_;
+    const Result<fs::path>& real = device ? realRoot_ : realPackage_;
+    if (folder.empty() || !real)
+        return false;
+    // Normalised paths hold no "." or ".."; a device path's leading '/' is not part of the host's.
+    std::string_view relative = device ? normalizedPath.substr(1) : normalizedPath;
+    return regularFileInsideFolder(relative.empty() ? folder : folder / fs::path(relative), *real);
 }
 
 } // namespace tulvaro

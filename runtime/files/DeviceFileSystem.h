@@ -48,13 +48,19 @@ public:
     // The host file behind a device or package path, refused when symlinks on the way lead outside.
     Result<std::filesystem::path> hostPathOfDevicePath(std::string_view devicePath) const;
     Result<std::filesystem::path> hostPathOfPackagePath(std::string_view packagePath) const;
+    // Whether a regular file is at the normalised path of the area, inside it: the test a list
+    // entry makes of every lookup path, so it looks at the disk as little as it can.
+    bool holdsRegularFile(FileReference::Area area, std::string_view normalizedPath) const;
 
 private:
     const Trace& trace_;
     std::filesystem::path root_;
+    // The root and the package folder with their symlinks followed, resolved once when they are set.
+    Result<std::filesystem::path> realRoot_{ErrorCode::NoDeviceRoot};
     std::string userDirectory_{defaultUserDirectory};
     std::string storageDirectory_;
     std::filesystem::path package_;
+    Result<std::filesystem::path> realPackage_{ErrorCode::NoPackage};
 };
 
 } // namespace tulvaro

@@ -2,8 +2,6 @@
 
 #include "runtime/files/DeviceFileSystem.h"
 
-#include <system_error>
-
 namespace tulvaro {
 
 FileReference::FileReference(const DeviceFileSystem& fileSystem, Area area, std::string_view asked,
@@ -40,9 +38,7 @@ FileReference FileReference::resolve(std::string_view relativePath) const {
 }
 
 bool FileReference::exists() const {
-    Result<std::filesystem::path> host = hostPath();
-    std::error_code ignored;
-    return host.ok() && std::filesystem::is_regular_file(*host, ignored);
+    return !error_ && fileSystem_->holdsRegularFile(area_, path_);
 }
 
 Result<std::filesystem::path> FileReference::hostPath() const {

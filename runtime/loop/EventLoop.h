@@ -5,18 +5,22 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace tulvaro {
 
-// The runtime's one loop. Everything runs on the thread that owns it: watched sockets and timers
-// call back from pollOnce(), and events from outside the frame clock (loads, network, permission
-// answers) are posted and run by deliverPosted() between ticks, in the order they were posted.
+// The runtime's one loop. Everything runs on the thread that owns it: watched descriptors and
+// timers call back from pollOnce(), and events from outside the frame clock (loads, network,
+// permission answers) are posted and run by deliverPosted() between ticks, in the order they were
+// posted.
+//
+// Descriptors are watched through a Notifier and timers armed through a Timer: each is a handle
+// that unwatches or cancels when it is dropped, so nothing the loop calls can outlive its owner.
+// Both handles must go before the loop does.
 class EventLoop {
 public:
     using Clock = std::chrono::steady_clock;
     using Task = std::function<void()>;
-    using FdCallback = std::function<void(int fd, bool readable, bool writable)>;
-    using TimerId = std::uint64_t;
 
     EventLoop() = default;
     EventLoop(const EventLoop&) = delete;
@@ -27,36 +31,44 @@ public:
     // Runs posted tasks until none is left, also those that the tasks post; returns how many ran.
     std::size_t deliverPosted();
 
-    // Watches fd for readiness; watching a watched fd again replaces its interest and callback.
-    void watchFd(int fd, bool read, bool write, FdCallback callback);
-    void unwatchFd(int fd);
-
-    // One-shot timers; cancelling a timer that fired or never existed does nothing.
-    TimerId addTimer(Clock::duration delay, Task task);
-    void cancelTimer(TimerId id);
     bool hasTimers() const { return !timers_.empty(); }
 
-    // Waits for socket readiness or the next timer, at most maxWait (zero: do not block), and runs
-    // the callbacks of what is ready. Returns true when any callback ran.
+    // Waits for descriptor readiness or the next timer, at most maxWait (zero: do not block), and
+    // runs the callbacks of what is ready. Returns true when any callback ran.
     bool pollOnce(Clock::duration maxWait);
 
 private:
+    friend class Notifier;
+    friend class Timer;
+
+    using Id = std::uint64_t;
+    using ReadyCallback = std::function<void(bool readable, bool writable)>;
+
     struct Watch {
+        int fd = -1;
         bool read = false;
         bool write = false;
-        FdCallback callback;
+        // Shared with the notifier, so that a callback that drops its own notifier keeps running.
+        std::shared_ptr<const ReadyCallback> callback;
     };
-    struct Timer {
+    struct PendingTimer {
         Clock::time_point due;
-        Task task;
+        std::shared_ptr<const Task> task;
     };
+
+    Id addWatch(int fd, bool read, bool write, std::shared_ptr<const ReadyCallback> callback);
+    void setWatchInterest(Id id, bool read, bool write);
+    void removeWatch(Id id);
+    Id addTimer(Clock::duration delay, std::shared_ptr<const Task> task);
+    void cancelTimer(Id id);
+    bool timerPending(Id id) const { return timers_.contains(id); }
 
     bool runDueTimers();
 
     std::deque<Task> posted_;
-    std::map<int, Watch> watched_;
-    std::map<TimerId, Timer> timers_;
-    TimerId nextTimer_ = 1;
+    std::map<Id, Watch> watches_;
+    std::map<Id, PendingTimer> timers_;
+    Id nextId_ = 1;
 };
 
 } // namespace tulvaro

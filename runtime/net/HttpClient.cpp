@@ -1,10 +1,14 @@
 #include "runtime/net/HttpClient.h"
 
 #include "runtime/base/Trace.h"
+#include "runtime/loop/Notifier.h"
+#include "runtime/loop/Timer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <curl/curl.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,15 +129,82 @@ std::string reasonFor(CURLcode code) {
 
 } // namespace
 
-struct HttpClient::Transfer {
-    ~Transfer() { client->bufferedBytes_ -= bufferShare; }
+// The client's working part, behind HttpClient so that curl stays in this file.
+class HttpEngine {
+public:
+    HttpEngine(EventLoop& loop, const Trace& trace);
+    ~HttpEngine();
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
 
-    HttpClient* client = nullptr;
-    RequestId id = 0;
+    HttpRequest start(HttpRequestSpec spec);
+    // Silences the transfer at once; its callbacks go with the last hold on it.
+    void cancel(HttpTransfer& transfer) { unlist(transfer); }
+    std::size_t activeCount() const { return transfers_.size(); }
+
+    EventLoop& loop() { return loop_; }
+    const Trace& trace() const { return trace_; }
+
+    std::chrono::milliseconds idleTimeout = HttpClient::defaultIdleTimeout;
+    std::uint64_t maxBodyBytes = HttpClient::defaultMaxBodyBytes;
+    std::uint64_t maxBufferedBytes = HttpClient::defaultMaxBufferedBytes;
+
+private:
+    friend struct HttpTransfer;
+
+    static int onCurlSocket(CURL* easy, curl_socket_t fd, int what, void* engine, void* socketData);
+    static int onCurlTimer(CURLM* multi, long timeoutMs, void* engine);
+    static std::size_t onCurlHeader(char* data, std::size_t size, std::size_t count, void* transfer);
+    static std::size_t onCurlWrite(char* data, std::size_t size, std::size_t count, void* transfer);
+
+    // Every option of the transfer's easy handle; the first that curl refuses is returned.
+    CURLcode configure(HttpTransfer& transfer);
+    // Sets the part of the buffer bound that the transfer holds; false, changing nothing, when
+    // growing it would pass the bound.
+    bool resizeShare(HttpTransfer& transfer, std::uint64_t bytes);
+    void driveCurl(curl_socket_t fd, int events);
+    void collectFinished();
+    void checkIdle(HttpTransfer& transfer);
+    // Detaches the transfer from curl and queues its last event; the transfer stays listed until
+    // that event is delivered, so cancelling in between still silences it.
+    void finish(HttpTransfer& transfer, std::optional<std::string> failure);
+    void releaseCurl(HttpTransfer& transfer);
+    // Takes the transfer off the list: no event of it is delivered from now on, and its share of
+    // the buffer bound is back.
+    void unlist(HttpTransfer& transfer);
+    void scheduleProgress(HttpTransfer& transfer);
+    void deliverProgress(const std::shared_ptr<HttpTransfer>& transfer);
+    void deliverEnd(const std::shared_ptr<HttpTransfer>& transfer);
+
+    EventLoop& loop_;
+    const Trace& trace_;
+    // Null when curl could not be set up: every request then fails.
+    CURLM* multi_ = nullptr;
+    // The sum of the shares of the transfers listed.
+    std::uint64_t bufferedBytes_ = 0;
+    std::map<std::uint64_t, std::shared_ptr<HttpTransfer>> transfers_;
+    std::uint64_t nextId_ = 1;
+    std::map<curl_socket_t, std::unique_ptr<Notifier>> sockets_;
+    Timer curlTimer_;
+};
+
+// One request from its start until its last event is delivered or it is cancelled. Its engine
+// owns it; posted events and the request's handle refer to it weakly.
+struct HttpTransfer : std::enable_shared_from_this<HttpTransfer> {
+    HttpTransfer(HttpEngine& owner, std::uint64_t number, HttpRequestSpec request)
+        : engine(&owner), id(number), spec(std::move(request)), maxBodyBytes(owner.maxBodyBytes),
+          idleTimeout(owner.idleTimeout), lastActivity(Clock::now()),
+          idleTimer(owner.loop(), [this] { engine->checkIdle(*this); }) {}
+
+    HttpEngine* engine;
+    std::uint64_t id;
     HttpRequestSpec spec;
+    // While listed, the engine is there and the transfer's events are delivered.
+    bool listed = true;
     CURL* easy = nullptr;
-    std::uint64_t maxBodyBytes = 0;
-    std::chrono::milliseconds idleTimeout{0};
+    bool attached = false;
+    std::uint64_t maxBodyBytes;
+    std::chrono::milliseconds idleTimeout;
 
     // The answer being read; a followed redirect starts these afresh.
     int status = 0;
@@ -145,11 +216,11 @@ struct HttpClient::Transfer {
     std::optional<std::uint64_t> declaredLength;
     Bytes body;
     std::uint64_t loaded = 0;
-    // What the body counts against the client's bound on all bodies under way.
+    // What the body counts against the engine's bound on all bodies under way.
     std::uint64_t bufferShare = 0;
 
     Clock::time_point lastActivity;
-    EventLoop::TimerId idleTimer = 0;
+    Timer idleTimer;
     // Set by our own curl callbacks when they stop the transfer, so its end reports why.
     std::optional<std::string> abortReason;
 
@@ -162,124 +233,141 @@ struct HttpClient::Transfer {
     std::optional<std::string> failure;
 };
 
-HttpClient::HttpClient(EventLoop& loop, const Trace& trace) : loop_(loop), trace_(trace) {
-    initCurlOnce();
-    multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpClient::onCurlSocket);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &HttpClient::onCurlTimer);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        transfer_ = std::move(other.transfer_);
+    }
+    return *this;
 }
 
-HttpClient::~HttpClient() {
+void HttpRequest::cancel() {
+    std::shared_ptr<HttpTransfer> transfer = transfer_.lock();
+    transfer_.reset();
+    if (transfer && transfer->listed)
+        transfer->engine->cancel(*transfer);
+    // The callbacks go last, with `transfer`, once the engine is in order: what they hold may
+    // call back into it.
+}
+
+bool HttpRequest::active() const {
+    std::shared_ptr<HttpTransfer> transfer = transfer_.lock();
+    return transfer && transfer->listed;
+}
+
+HttpEngine::HttpEngine(EventLoop& loop, const Trace& trace)
+    : loop_(loop), trace_(trace), curlTimer_(loop, [this] { driveCurl(CURL_SOCKET_TIMEOUT, 0); }) {
+    initCurlOnce();
+    multi_ = curl_multi_init();
+    if (multi_ == nullptr)
+        return;
+    if (curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &HttpEngine::onCurlSocket) != CURLM_OK ||
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &HttpEngine::onCurlTimer) != CURLM_OK ||
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this) != CURLM_OK) {
+        curl_multi_cleanup(multi_);
+        multi_ = nullptr;
+    }
+}
+
+HttpEngine::~HttpEngine() {
     // Taken out first: what the callbacks hold may cancel other requests as it goes.
     auto transfers = std::move(transfers_);
     transfers_.clear();
-    for (auto& [id, transfer] : transfers)
+    for (auto& [id, transfer] : transfers) {
         releaseCurl(*transfer);
+        transfer->listed = false;
+    }
     transfers.clear();
     // Closing cached connections calls back into onCurlSocket, which still finds everything here.
-    curl_multi_cleanup(multi_);
-    for (int fd : watchedFds_)
-        loop_.unwatchFd(fd);
-    if (curlTimer_ != 0)
-        loop_.cancelTimer(curlTimer_);
+    if (multi_ != nullptr)
+        curl_multi_cleanup(multi_);
 }
 
-HttpClient::RequestId HttpClient::start(HttpRequestSpec spec) {
-    auto transfer = std::make_shared<Transfer>();
-    transfer->client = this;
-    transfer->id = nextId_++;
-    transfer->spec = std::move(spec);
-    transfer->maxBodyBytes = maxBodyBytes_;
-    transfer->idleTimeout = idleTimeout_;
-    transfer->lastActivity = Clock::now();
+HttpRequest HttpEngine::start(HttpRequestSpec spec) {
+    auto transfer = std::make_shared<HttpTransfer>(*this, nextId_++, std::move(spec));
     transfers_.emplace(transfer->id, transfer);
+    HttpRequest handle(transfer);
     if (transfer->spec.trace)
         trace_.emit("http GET " + transfer->spec.url);
 
-    CURL* easy = curl_easy_init();
-    if (easy == nullptr) {
+    transfer->easy = multi_ != nullptr ? curl_easy_init() : nullptr;
+    if (transfer->easy == nullptr) {
         finish(*transfer, "no-handle");
-        return transfer->id;
+        return handle;
     }
-    transfer->easy = easy;
-    curl_easy_setopt(easy, CURLOPT_URL, transfer->spec.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receiveBufferBytes);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::onCurlHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::onCurlWrite);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    if (transfer->spec.timeout)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(transfer->spec.timeout->count()));
-
-    armIdleTimer(*transfer, transfer->idleTimeout);
+    // A transfer that curl will not set up as asked does not run half-configured.
+    if (CURLcode refused = configure(*transfer); refused != CURLE_OK) {
+        finish(*transfer, reasonFor(refused));
+        return handle;
+    }
+    transfer->idleTimer.start(transfer->idleTimeout);
     // Adding only sets curl's timer; the transfer begins when the loop next polls, so start()
     // never calls back into the caller.
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-        curl_easy_cleanup(easy);
-        transfer->easy = nullptr;
+    if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
         finish(*transfer, "no-handle");
+        return handle;
     }
-    return transfer->id;
+    transfer->attached = true;
+    return handle;
 }
 
-void HttpClient::cancel(RequestId id) {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end())
-        return;
-    std::shared_ptr<Transfer> transfer = std::move(it->second);
-    transfers_.erase(it);
-    releaseCurl(*transfer);
-    // The callbacks go last, once the client is in order: what they hold may call back into it.
-    transfer.reset();
+CURLcode HttpEngine::configure(HttpTransfer& transfer) {
+    CURL* easy = transfer.easy;
+    CURLcode refused = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (refused == CURLE_OK)
+            refused = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_URL, transfer.spec.url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, maxRedirects);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_BUFFERSIZE, receiveBufferBytes);
+    set(CURLOPT_HEADERFUNCTION, &HttpEngine::onCurlHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_WRITEFUNCTION, &HttpEngine::onCurlWrite);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    if (transfer.spec.timeout)
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(transfer.spec.timeout->count()));
+    return refused;
 }
 
-int HttpClient::onCurlSocket(CURL*, curl_socket_t fd, int what, void* client, void*) {
-    auto* self = static_cast<HttpClient*>(client);
+int HttpEngine::onCurlSocket(CURL*, curl_socket_t fd, int what, void* engine, void*) {
+    auto& self = *static_cast<HttpEngine*>(engine);
     if (what == CURL_POLL_REMOVE) {
-        self->loop_.unwatchFd(fd);
-        self->watchedFds_.erase(fd);
+        self.sockets_.erase(fd);
         return 0;
     }
     bool read = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     bool write = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-    self->loop_.watchFd(fd, read, write, [self](int readyFd, bool readable, bool writable) {
-        self->driveCurl(readyFd, (readable ? CURL_CSELECT_IN : 0) | (writable ? CURL_CSELECT_OUT : 0));
-    });
-    self->watchedFds_.insert(fd);
+    if (auto it = self.sockets_.find(fd); it != self.sockets_.end()) {
+        it->second->setInterest(read, write);
+        return 0;
+    }
+    self.sockets_.emplace(
+        fd,
+        std::make_unique<Notifier>(self.loop_, fd, read, write, [&self, fd](bool readable, bool writable) {
+            self.driveCurl(fd, (readable ? CURL_CSELECT_IN : 0) | (writable ? CURL_CSELECT_OUT : 0));
+        }));
     return 0;
 }
 
-int HttpClient::onCurlTimer(CURLM*, long timeoutMs, void* client) {
-    auto* self = static_cast<HttpClient*>(client);
-    if (self->curlTimer_ != 0) {
-        self->loop_.cancelTimer(self->curlTimer_);
-        self->curlTimer_ = 0;
-    }
+int HttpEngine::onCurlTimer(CURLM*, long timeoutMs, void* engine) {
+    auto& self = *static_cast<HttpEngine*>(engine);
     // Curl asks to run again "now" whenever it stops reading with data still waiting; the loop
     // runs such a timer on its next pass, so a fast download still lets frames and events in.
-    if (timeoutMs >= 0)
-        self->armCurlTimer(Clock::now() + std::chrono::milliseconds(timeoutMs));
+    if (timeoutMs < 0)
+        self.curlTimer_.stop();
+    else
+        self.curlTimer_.start(std::chrono::milliseconds(timeoutMs));
     return 0;
 }
 
-void HttpClient::armCurlTimer(Clock::time_point due) {
-    curlTimer_ =
-        loop_.addTimer(std::max<Clock::duration>(due - Clock::now(), Clock::duration::zero()), [this] {
-            curlTimer_ = 0;
-            driveCurl(CURL_SOCKET_TIMEOUT, 0);
-        });
-}
-
-std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto& transfer = *static_cast<Transfer*>(userData);
+std::size_t HttpEngine::onCurlHeader(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& transfer = *static_cast<HttpTransfer*>(userData);
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
     std::string_view line(data, bytes);
@@ -321,10 +409,11 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
     if (isFollowedRedirect(transfer.status) && transfer.location) {
         if (transfer.spec.redirectOrigin.empty())
             return bytes;
-        // Refused here, before curl follows it.
+        // Refused here, before curl follows it; an address curl cannot tell is no address within.
         char* currentUrl = nullptr;
-        curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &currentUrl);
-        if (staysWithin(transfer.spec.redirectOrigin, currentUrl, *transfer.location))
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &currentUrl) == CURLE_OK &&
+            currentUrl != nullptr &&
+            staysWithin(transfer.spec.redirectOrigin, currentUrl, *transfer.location))
             return bytes;
         transfer.abortReason = "redirect-off-base";
         return 0;
@@ -333,13 +422,14 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
         transfer.abortReason = "status-" + std::to_string(transfer.status);
         return 0;
     }
+    HttpEngine& engine = *transfer.engine;
     transfer.declaredLength = transfer.chunked ? std::nullopt : transfer.contentLength;
     transfer.body.clear();
     transfer.loaded = 0;
-    transfer.client->resizeShare(transfer, 0);
+    engine.resizeShare(transfer, 0);
     if (transfer.spec.keepBody && transfer.declaredLength) {
         if (*transfer.declaredLength > transfer.maxBodyBytes ||
-            !transfer.client->resizeShare(transfer, *transfer.declaredLength)) {
+            !engine.resizeShare(transfer, *transfer.declaredLength)) {
             transfer.abortReason = "too-large";
             return 0;
         }
@@ -349,116 +439,123 @@ std::size_t HttpClient::onCurlHeader(char* data, std::size_t size, std::size_t c
     return bytes;
 }
 
-std::size_t HttpClient::onCurlWrite(char* data, std::size_t size, std::size_t count, void* userData) {
-    auto& transfer = *static_cast<Transfer*>(userData);
+std::size_t HttpEngine::onCurlWrite(char* data, std::size_t size, std::size_t count, void* userData) {
+    auto& transfer = *static_cast<HttpTransfer*>(userData);
     std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
     if (transfer.spec.keepBody) {
         std::uint64_t needed = transfer.loaded + bytes;
         if (needed > transfer.maxBodyBytes ||
-            (needed > transfer.bufferShare && !transfer.client->resizeShare(transfer, needed))) {
+            (needed > transfer.bufferShare && !transfer.engine->resizeShare(transfer, needed))) {
             transfer.abortReason = "too-large";
             return 0;
         }
         transfer.body.insert(transfer.body.end(), data, data + bytes);
     }
     transfer.loaded += bytes;
-    transfer.client->scheduleProgress(transfer);
+    transfer.engine->scheduleProgress(transfer);
     return bytes;
 }
 
-bool HttpClient::resizeShare(Transfer& transfer, std::uint64_t bytes) {
+bool HttpEngine::resizeShare(HttpTransfer& transfer, std::uint64_t bytes) {
     std::uint64_t others = bufferedBytes_ - transfer.bufferShare;
     bool growing = bytes > transfer.bufferShare;
-    if (growing && (others > maxBufferedBytes_ || bytes > maxBufferedBytes_ - others))
+    if (growing && (others > maxBufferedBytes || bytes > maxBufferedBytes - others))
         return false;
     bufferedBytes_ = others + bytes;
     transfer.bufferShare = bytes;
     return true;
 }
 
-void HttpClient::scheduleProgress(Transfer& transfer) {
+void HttpEngine::scheduleProgress(HttpTransfer& transfer) {
     if (!transfer.spec.onProgress || transfer.progressPending)
         return;
     // One queued event per request at most; it reads the counters when it runs, so a fast
     // download does not flood the queue with stale numbers.
     transfer.progressPending = true;
-    loop_.post([this, alive = std::weak_ptr<int>(alive_), id = transfer.id] {
-        if (!alive.expired())
-            deliverProgress(id);
+    loop_.post([weak = transfer.weak_from_this()] {
+        if (auto transfer = weak.lock(); transfer && transfer->listed)
+            transfer->engine->deliverProgress(transfer);
     });
 }
 
-void HttpClient::driveCurl(int fd, int events) {
+void HttpEngine::driveCurl(curl_socket_t fd, int events) {
     int running = 0;
-    curl_multi_socket_action(multi_, fd, events, &running);
+    CURLMcode code = curl_multi_socket_action(multi_, fd, events, &running);
+    // A socket that curl closed meanwhile is nothing to act on; anything else leaves curl in a
+    // state no transfer can be trusted to finish from.
+    if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
+        std::string reason = "curl-multi-" + std::to_string(static_cast<int>(code));
+        for (auto& [id, transfer] : transfers_) {
+            if (!transfer->finished)
+                finish(*transfer, reason);
+        }
+    }
     collectFinished();
 }
 
-void HttpClient::collectFinished() {
+void HttpEngine::collectFinished() {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE)
             continue;
-        Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                               [&](const auto& entry) { return entry.second->easy == message->easy_handle; });
+        if (it == transfers_.end())
+            continue;
+        HttpTransfer& transfer = *it->second;
         CURLcode result = message->data.result;
         std::optional<std::string> failure;
-        if (transfer->abortReason)
-            failure = transfer->abortReason;
+        if (transfer.abortReason)
+            failure = transfer.abortReason;
         else if (result != CURLE_OK)
             failure = reasonFor(result);
-        finish(*transfer, std::move(failure));
+        finish(transfer, std::move(failure));
     }
 }
 
-void HttpClient::armIdleTimer(Transfer& transfer, Clock::duration delay) {
-    transfer.idleTimer = loop_.addTimer(delay, [this, id = transfer.id] { checkIdle(id); });
-}
-
-void HttpClient::checkIdle(RequestId id) {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end())
-        return;
-    Transfer& transfer = *it->second;
-    transfer.idleTimer = 0;
+void HttpEngine::checkIdle(HttpTransfer& transfer) {
     if (transfer.finished)
         return;
     auto quiet = Clock::now() - transfer.lastActivity;
     if (quiet >= transfer.idleTimeout)
         finish(transfer, "timeout");
     else
-        armIdleTimer(transfer, transfer.idleTimeout - quiet);
+        transfer.idleTimer.start(transfer.idleTimeout - quiet);
 }
 
-void HttpClient::finish(Transfer& transfer, std::optional<std::string> failure) {
+void HttpEngine::finish(HttpTransfer& transfer, std::optional<std::string> failure) {
     releaseCurl(transfer);
     transfer.finished = true;
     transfer.failure = std::move(failure);
-    loop_.post([this, alive = std::weak_ptr<int>(alive_), id = transfer.id] {
-        if (!alive.expired())
-            deliverEnd(id);
+    loop_.post([weak = transfer.weak_from_this()] {
+        if (auto transfer = weak.lock(); transfer && transfer->listed)
+            transfer->engine->deliverEnd(transfer);
     });
 }
 
-void HttpClient::releaseCurl(Transfer& transfer) {
+void HttpEngine::releaseCurl(HttpTransfer& transfer) {
     if (transfer.easy != nullptr) {
-        curl_multi_remove_handle(multi_, transfer.easy);
+        // Removing a handle only fails for one the multi handle does not hold; either way it is
+        // cleaned up.
+        if (transfer.attached)
+            (void)curl_multi_remove_handle(multi_, transfer.easy);
         curl_easy_cleanup(transfer.easy);
         transfer.easy = nullptr;
+        transfer.attached = false;
     }
-    if (transfer.idleTimer != 0) {
-        loop_.cancelTimer(transfer.idleTimer);
-        transfer.idleTimer = 0;
-    }
+    transfer.idleTimer.stop();
 }
 
-void HttpClient::deliverProgress(RequestId id) {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end())
-        return;
-    // Held here so that a handler cancelling its own request does not destroy the running handler.
-    std::shared_ptr<Transfer> transfer = it->second;
+void HttpEngine::unlist(HttpTransfer& transfer) {
+    releaseCurl(transfer);
+    transfer.listed = false;
+    bufferedBytes_ -= transfer.bufferShare;
+    transfer.bufferShare = 0;
+    transfers_.erase(transfer.id);
+}
+
+void HttpEngine::deliverProgress(const std::shared_ptr<HttpTransfer>& transfer) {
     transfer->progressPending = false;
     transfer->progressReported = true;
     transfer->reportedLoaded = transfer->loaded;
@@ -466,15 +563,10 @@ void HttpClient::deliverProgress(RequestId id) {
     transfer->spec.onProgress(transfer->reportedLoaded, transfer->reportedTotal);
 }
 
-void HttpClient::deliverEnd(RequestId id) {
-    auto it = transfers_.find(id);
-    if (it == transfers_.end())
-        return;
-    std::shared_ptr<Transfer> transfer = it->second;
+void HttpEngine::deliverEnd(const std::shared_ptr<HttpTransfer>& transfer) {
     const std::string& url = transfer->spec.url;
-
     if (transfer->failure) {
-        transfers_.erase(it);
+        unlist(*transfer);
         if (transfer->spec.trace)
             trace_.emit("http failed " + url + " " + *transfer->failure);
         if (transfer->spec.onFailure)
@@ -488,23 +580,61 @@ void HttpClient::deliverEnd(RequestId id) {
     bool reportedFinal = transfer->progressReported && transfer->reportedLoaded == transfer->loaded &&
                          transfer->reportedTotal == total;
     if (transfer->spec.onProgress && !reportedFinal) {
-        std::weak_ptr<int> alive = alive_;
         transfer->progressReported = true;
         transfer->reportedLoaded = transfer->loaded;
         transfer->reportedTotal = total;
         transfer->spec.onProgress(transfer->loaded, total);
-        // The handler may have cancelled this request or destroyed the client.
-        if (alive.expired() || !transfers_.contains(id))
+        // The handler may have cancelled this request or dropped the client.
+        if (!transfer->listed)
             return;
     }
-    transfers_.erase(id);
-
-    int status = transfer->status;
+    unlist(*transfer);
     if (transfer->spec.trace)
-        trace_.emit("http done " + url + " " + std::to_string(status) + " " +
+        trace_.emit("http done " + url + " " + std::to_string(transfer->status) + " " +
                     std::to_string(transfer->loaded));
     if (transfer->spec.onComplete)
-        transfer->spec.onComplete(status, std::move(transfer->body));
+        transfer->spec.onComplete(transfer->status, std::move(transfer->body));
+}
+
+HttpClient::HttpClient(EventLoop& loop, const Trace& trace)
+    : engine_(std::make_unique<HttpEngine>(loop, trace)) {}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setIdleTimeout(std::chrono::milliseconds timeout) {
+    engine_->idleTimeout = timeout;
+}
+
+std::chrono::milliseconds HttpClient::idleTimeout() const {
+    return engine_->idleTimeout;
+}
+
+void HttpClient::setMaxBodyBytes(std::uint64_t bytes) {
+    engine_->maxBodyBytes = bytes;
+}
+
+std::uint64_t HttpClient::maxBodyBytes() const {
+    return engine_->maxBodyBytes;
+}
+
+void HttpClient::setMaxBufferedBytes(std::uint64_t bytes) {
+    engine_->maxBufferedBytes = bytes;
+}
+
+std::uint64_t HttpClient::maxBufferedBytes() const {
+    return engine_->maxBufferedBytes;
+}
+
+const Trace& HttpClient::trace() const {
+    return engine_->trace();
+}
+
+HttpRequest HttpClient::start(HttpRequestSpec spec) {
+    return engine_->start(std::move(spec));
+}
+
+std::size_t HttpClient::activeCount() const {
+    return engine_->activeCount();
 }
 
 } // namespace tulvaro

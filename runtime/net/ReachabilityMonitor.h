@@ -4,13 +4,8 @@
 #include "runtime/net/HttpClient.h"
 
 #include <chrono>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tulvaro {
 
@@ -20,13 +15,11 @@ namespace tulvaro {
 // joins that probe.
 //
 // Handler owners are held weakly, like every registration. While a probe runs, though, the probe
-// (held by the client) keeps the monitor and the owners of its handlers alive, so that a page
-// dropped mid-probe still hears the answer; the probe lets go of them when it ends, is stopped or
-// the client goes.
+// (held by the client) holds the monitor and its status handlers, those added meanwhile too, so
+// that a page dropped mid-probe still hears the answer; the probe lets go of them when it ends,
+// is stopped or the client goes.
 class ReachabilityMonitor : public std::enable_shared_from_this<ReachabilityMonitor> {
 public:
-    using StatusHandler = std::function<void(bool available)>;
-
     static constexpr std::chrono::milliseconds defaultTimeout{10'000};
 
     // The client must outlive every start() and stop() of the monitor.
@@ -37,23 +30,18 @@ public:
     const std::string& address() const { return address_; }
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
-    // Registering (owner, name) again keeps the first handler; returns whether this one was added.
-    bool addStatusHandler(const std::shared_ptr<void>& owner, std::string name, StatusHandler handler);
-    void removeStatusHandler(const void* owner, std::string_view name);
+    // The status event runs every handler registered when it comes, in the order of registration,
+    // with the availability it reports.
+    ListenerList<bool>& status() { return handlers_; }
 
     void start();
     // Ends the probe under way, if any, without a status event.
     void stop();
-    bool probing() const { return probe_ != 0; }
+    bool probing() const { return probe_.active(); }
     // The answer of the last probe; false before the first.
     bool available() const { return available_; }
 
 private:
-    // What an in-flight probe keeps alive besides the monitor.
-    struct KeepAlive {
-        std::vector<std::shared_ptr<void>> owners;
-    };
-
     ReachabilityMonitor(std::string address, HttpClient& client)
         : address_(std::move(address)), client_(client) {}
 
@@ -63,10 +51,7 @@ private:
     HttpClient& client_;
     std::chrono::milliseconds timeout_ = defaultTimeout;
     ListenerList<bool> handlers_;
-    // The owners of the registrations in handlers_, which the list itself does not hand out.
-    std::map<std::pair<const void*, std::string>, std::weak_ptr<void>> owners_;
-    HttpClient::RequestId probe_ = 0;
-    std::weak_ptr<KeepAlive> keepAlive_;
+    HttpRequest probe_;
     bool available_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "runtime/net/UrlLoader.h"
 
 #include <utility>
+#include <vector>
 
 namespace tulvaro {
 
@@ -14,33 +15,22 @@ void UrlLoader::load(const std::string& url, std::string redirectOrigin) {
     HttpRequestSpec spec;
     spec.url = url;
     spec.redirectOrigin = std::move(redirectOrigin);
-    // Each callback holds the loader: the client keeps it alive exactly while the load runs.
+    // Each callback holds the loader and its registrations: the client keeps them alive exactly
+    // while the load runs.
     auto self = shared_from_this();
-    spec.onProgress = [self](std::uint64_t loaded, std::uint64_t total) {
-        if (self->onProgress_)
-            self->onProgress_(loaded, total);
+    std::vector<std::shared_ptr<const void>> held{progress_.hold(), complete_.hold(), failure_.hold()};
+    spec.onProgress = [self, held](std::uint64_t loaded, std::uint64_t total) {
+        self->progress_.dispatch(loaded, total);
     };
-    spec.onComplete = [self](int, Bytes body) {
-        self->request_ = 0;
-        if (self->onComplete_)
-            self->onComplete_(body);
-    };
-    spec.onFailure = [self](const std::string& reason) {
-        self->request_ = 0;
-        if (self->onFailure_)
-            self->onFailure_(reason);
-    };
+    spec.onComplete = [self, held](int, Bytes body) { self->complete_.dispatch(body); };
+    spec.onFailure = [self, held](const std::string& reason) { self->failure_.dispatch(reason); };
     request_ = client_.start(std::move(spec));
 }
 
 void UrlLoader::close() {
-    if (request_ == 0)
-        return;
-    HttpClient::RequestId request = request_;
-    request_ = 0;
     // Cancelling drops the callbacks that may hold the last reference to this loader.
     auto self = shared_from_this();
-    client_.cancel(request);
+    request_.cancel();
 }
 
 } // namespace tulvaro

@@ -39,7 +39,8 @@ Result<std::unique_ptr<StageWindow>> StageWindow::open(Runtime& runtime, StageCa
     return window;
 }
 
-StageWindow::StageWindow(Runtime& runtime, StageCanvas& canvas) : runtime_(runtime), canvas_(canvas) {}
+StageWindow::StageWindow(Runtime& runtime, StageCanvas& canvas)
+    : runtime_(runtime), canvas_(canvas), timer_(runtime.loop(), [this] { service(); }) {}
 
 Result<void> StageWindow::show(const std::string& title) {
     StageCanvas& canvas = canvas_;
@@ -70,21 +71,18 @@ Result<void> StageWindow::show(const std::string& title) {
     int hertz =
         SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
     refreshPeriod_ = std::chrono::duration_cast<EventLoop::Clock::duration>(std::chrono::seconds(1)) / hertz;
-    timer_ = runtime_.loop().addTimer(EventLoop::Clock::duration::zero(), [this] { service(); });
+    timer_.start(EventLoop::Clock::duration::zero());
     return {};
 }
 
-StageWindow::~StageWindow() {
-    if (timer_)
-        runtime_.loop().cancelTimer(*timer_);
-}
+StageWindow::~StageWindow() = default;
 
 void StageWindow::service() {
     auto now = EventLoop::Clock::now();
     // While something happens the window keeps up with the display; a second after the last
     // input or change it looks less often, which an idle screen hardly pays for.
     auto period = now - lastActivity_ < idleAfter ? refreshPeriod_ : idlePeriod;
-    timer_ = runtime_.loop().addTimer(period, [this] { service(); });
+    timer_.start(period);
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handle(event);

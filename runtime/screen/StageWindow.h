@@ -2,6 +2,7 @@
 
 #include "runtime/base/Result.h"
 #include "runtime/loop/EventLoop.h"
+#include "runtime/loop/Timer.h"
 #include "runtime/platform/Application.h"
 #include "runtime/screen/SdlHandles.h"
 #include "runtime/screen/StageCanvas.h"
@@ -52,7 +53,7 @@ private:
     sdl::Renderer renderer_;
     sdl::Texture texture_;
     EventLoop::Clock::duration refreshPeriod_;
-    std::optional<EventLoop::TimerId> timer_;
+    Timer timer_;
     std::optional<std::pair<int, int>> pressedAt_;
     std::optional<IdleMode> idleMode_;
     EventLoop::Clock::time_point lastActivity_ = EventLoop::Clock::now();

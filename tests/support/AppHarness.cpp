@@ -41,7 +41,7 @@ Bytes AppHarness::movieBytes(const std::string& name, std::size_t size) {
 
 void AppHarness::expect(Quality quality, const std::string& folder, const std::string& fileName,
                         const Bytes& bytes) {
-    manifestText_ += toHex(sha256(bytes)) + "  " + servedMovie(quality, folder, fileName) + "\n";
+    manifestText_ += toHex(*sha256(bytes)) + "  " + servedMovie(quality, folder, fileName) + "\n";
     writeFile(manifest_, manifestText_);
 }
 
