@@ -20,7 +20,7 @@ bool parsePositive(const std::string& text, int& out) {
 std::string hostUsage() {
     return "usage: tulvaro [--script FILE] [--trace] [--device DIR] [--user-dir PATH] [--package DIR]\n"
            "               [--fps N] [--deny-permission] [--http-idle-timeout SECONDS]\n"
-           "               [--content-base URL] [--probe URL] [--digests FILE]\n";
+           "               [--content-base URL] [--probe URL] [--digests FILE] [--loop-stats]\n";
 }
 
 ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
@@ -69,6 +69,8 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
             ok = value(o.probe);
         else if (arg == "--digests")
             ok = value(o.digestsFile);
+        else if (arg == "--loop-stats")
+            o.loopStats = true;
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else {

@@ -2,6 +2,8 @@
 
 #include "host/HostOptions.h"
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <iosfwd>
 #include <memory>
@@ -39,6 +41,7 @@ private:
     CommandResult waitUntilIdle();
     bool exited() const;
     void deliver();
+    void watchLoopTurns();
 
     HostOptions options_;
     std::ostream& out_;
@@ -46,6 +49,9 @@ private:
     std::unique_ptr<Runtime> runtime_;
     std::deque<std::string> pendingInput_;
     bool inputClosed_ = false;
+    // With --loop-stats: the turns that began or ended with a request under way.
+    std::chrono::steady_clock::duration longestTurn_{};
+    std::uint64_t busyTurns_ = 0;
 };
 
 // Runs the host as main() does, with the arguments after the program name.

@@ -95,15 +95,34 @@ FileStream::~FileStream() {
 Result<void> FileStream::open(const FileReference& file, FileMode mode) {
     if (isOpen())
         return Error(ErrorCode::AlreadyOpen);
-    mode_ = mode;
+    if (mode == FileMode::Read) {
+        mode_ = mode;
+        devicePath_ = file.devicePath();
+        trace_ = &file.fileSystem().trace();
+        return openForReading(TRY(file.hostPath()));
+    }
+    Result<void> status = openToWrite(file);
+    if (!status)
+        traceSave(status);
+    return status;
+}
+
+Result<void> FileStream::openToWrite(const FileReference& file) {
+    if (isOpen())
+        return Error(ErrorCode::AlreadyOpen);
+    mode_ = FileMode::Write;
     devicePath_ = file.devicePath();
     trace_ = &file.fileSystem().trace();
-    if (mode == FileMode::Read)
-        return openForReading(TRY(file.hostPath()));
-    Result<void> status = openForWriting(file);
-    if (!status)
-        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
-    return status;
+    return openForWriting(file);
+}
+
+void FileStream::traceSave(const Trace& trace, std::string_view devicePath, std::uint64_t bytes,
+                           const Result<void>& outcome) {
+    std::string path(devicePath);
+    if (outcome)
+        trace.emit("write " + path + " " + std::to_string(bytes));
+    else
+        trace.emit("write failed " + path + " " + outcome.error().word());
 }
 
 Result<void> FileStream::openForReading(const fs::path& host) {
@@ -235,23 +254,27 @@ Result<void> FileStream::close() {
         return {};
     }
     Result<void> status = commit();
-    if (status)
-        trace_->emit("write " + devicePath_ + " " + std::to_string(written_));
-    else
-        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
+    traceSave(status);
     return status;
 }
 
+Result<void> FileStream::flush() {
+    std::optional<Error> error = writeError_;
+    // On the disk before it has a name: no name ever stands for a file the disk has not all of.
+    if (!error && calls_->fsync(descriptor_) != 0)
+        error = Error::fromErrno(errno);
+    if (!error)
+        return {};
+    discard();
+    return *error;
+}
+
 Result<void> FileStream::commit() {
+    TRY(flush());
     auto fail = [this](Error error) -> Result<void> {
         discard();
         return error;
     };
-    if (writeError_)
-        return fail(*writeError_);
-    // On the disk before it has a name: no name ever stands for a file the disk has not all of.
-    if (calls_->fsync(descriptor_) != 0)
-        return fail(Error::fromErrno(errno));
     // An unnamed file goes straight in where no file is; over an old one, only by a rename.
     bool inPlace = false;
     if (temporary_.empty()) {
@@ -271,6 +294,40 @@ Result<void> FileStream::commit() {
     descriptor_ = -1;
     // Best effort: a failure here cannot be undone.
     calls_->syncFolder(target_.parent_path().c_str());
+    return {};
+}
+
+Result<void> FileStream::stage() {
+    if (!isOpen())
+        return Error(ErrorCode::NotOpen);
+    if (mode_ != FileMode::Write)
+        return Error(ErrorCode::NotWritable);
+    TRY(flush());
+    if (temporary_.empty()) {
+        if (Result<void> linked = linkHidden(); !linked) {
+            discard();
+            return linked.release_error();
+        }
+    }
+    // Best effort, as after any rename: the hidden name on the disk, so that after a power cut
+    // either the old file stands, with a leftover the next save removes, or the new one.
+    calls_->syncFolder(target_.parent_path().c_str());
+    return {};
+}
+
+Result<void> FileStream::place() {
+    if (!isOpen() || temporary_.empty())
+        return Error(ErrorCode::NotOpen);
+    if (calls_->rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Error error = Error::fromErrno(errno);
+        discard();
+        return error;
+    }
+    temporary_.clear();
+    // Held open until now: the lock on the hidden name keeps other saves from taking it for a
+    // leftover.
+    ::close(descriptor_);
+    descriptor_ = -1;
     return {};
 }
 
