@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::string_view suffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t suffixLength = 6;
+constexpr std::uint64_t writebackStep = 8u << 20;
 
 // ".NAME.tmp-" and the suffix: a temporary file of ours beside NAME. Built piece by piece: GCC 12
 // at -O3 takes the one-expression form for an overlapping copy.
@@ -179,6 +180,7 @@ Result<void> FileStream::openTemporary(const fs::path& target) {
     target_ = target;
     temporary_ = named;
     written_ = 0;
+    writebackFrom_ = 0;
     writeError_.reset();
     return {};
 }
@@ -242,6 +244,12 @@ Result<void> FileStream::write(std::span<const std::uint8_t> bytes) {
         }
         bytes = bytes.subspan(static_cast<std::size_t>(count));
         written_ += static_cast<std::uint64_t>(count);
+    }
+    // The disk is set to work on a long file as it is written, so that the flush at the end finds
+    // little left to do. Only a start: how far it gets is the flush's to tell.
+    if (written_ - writebackFrom_ >= writebackStep) {
+        calls_->startWriteback(descriptor_, writebackFrom_, written_ - writebackFrom_);
+        writebackFrom_ = written_;
     }
     return {};
 }

@@ -97,6 +97,8 @@ private:
     // Empty while the file being written has no name.
     std::filesystem::path temporary_;
     std::uint64_t written_ = 0;
+    // Where the bytes not yet handed to the disk's writeback begin.
+    std::uint64_t writebackFrom_ = 0;
     // Set by a failed write; the stream refuses every later write and discards the file at close.
     std::optional<Error> writeError_;
 };
