@@ -44,7 +44,8 @@ bool isTemporaryName(std::string_view name) {
 }
 
 std::string randomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
+    // One per thread: saves name their files from worker threads too.
+    thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> letter(0, suffixLetters.size() - 1);
     std::string suffix;
     for (std::size_t i = 0; i < suffixLength; ++i)
