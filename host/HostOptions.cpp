@@ -20,7 +20,7 @@ bool parsePositive(const std::string& text, int& out) {
 std::string hostUsage() {
     return "usage: tulvaro [--window | --terminal | --script FILE] [--trace] [--device DIR]\n"
            "               [--user-dir PATH] [--package DIR] [--fps N] [--deny-permission]\n"
-           "               [--http-idle-timeout SECONDS]\n"
+           "               [--http-idle-timeout SECONDS] [--loop-stats]\n"
            "               [--content-base URL] [--probe URL] [--digests FILE]\n";
 }
 
@@ -91,6 +91,8 @@ ParsedOptions parseHostOptions(const std::vector<std::string>& args) {
             ok = value(o.probe);
         else if (arg == "--digests")
             ok = value(o.digestsFile);
+        else if (arg == "--loop-stats")
+            o.loopStats = true;
         else if (arg == "--help" || arg == "-h")
             o.help = true;
         else {

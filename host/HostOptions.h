@@ -25,6 +25,8 @@ struct HostOptions {
     std::optional<std::string> contentBase;
     std::optional<std::string> probe;
     std::optional<std::string> digestsFile;
+    // At the end, the longest turn of the event loop while a request was under way.
+    bool loopStats = false;
     bool help = false;
 };
 

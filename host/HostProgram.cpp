@@ -9,6 +9,7 @@
 #include "runtime/platform/Runtime.h"
 #include "runtime/screen/StageWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -127,7 +128,27 @@ bool HostProgram::start() {
 int HostProgram::run() {
     if (!start())
         return 1;
-    return options_.scriptPath ? runScript() : runInteractive();
+    if (options_.loopStats)
+        watchLoopTurns();
+    int status = options_.scriptPath ? runScript() : runInteractive();
+    if (options_.loopStats)
+        err_ << "tulvaro: longest loop turn with a request under way "
+             << std::chrono::duration<double, std::milli>(longestTurn_).count() << " ms of " << busyTurns_
+             << " turns\n";
+    return status;
+}
+
+void HostProgram::watchLoopTurns() {
+    // Measured where the work is, in the loop, and only while the network is busy: start-up and
+    // list entries are not what a download holds the screen for.
+    runtime_->loop().setTurnObserver([this, busyBefore = false](Clock::duration turn) mutable {
+        bool busyNow = runtime_->http().activeCount() > 0;
+        if (busyBefore || busyNow) {
+            longestTurn_ = std::max(longestTurn_, turn);
+            ++busyTurns_;
+        }
+        busyBefore = busyNow;
+    });
 }
 
 HostProgram::CommandResult HostProgram::runFrames(long count) {

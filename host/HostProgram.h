@@ -2,6 +2,8 @@
 
 #include "host/HostOptions.h"
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <iosfwd>
 #include <memory>
@@ -42,6 +44,7 @@ private:
     CommandResult waitUntilIdle();
     bool exited() const;
     void deliver();
+    void watchLoopTurns();
 
     HostOptions options_;
     std::ostream& out_;
@@ -50,6 +53,9 @@ private:
     std::unique_ptr<ScreenCommands> screen_;
     std::deque<std::string> pendingInput_;
     bool inputClosed_ = false;
+    // With --loop-stats: the turns that began or ended with a request under way.
+    std::chrono::steady_clock::duration longestTurn_{};
+    std::uint64_t busyTurns_ = 0;
 };
 
 // Runs the host as main() does, with the arguments after the program name.

@@ -225,9 +225,9 @@ void ContentPage::progress(int k, std::uint64_t loaded, std::uint64_t total) {
     slot(k).status->setText(std::to_string(roundedPercent(loaded, total)) + "%");
 }
 
-void ContentPage::complete(int k, const Bytes& data) {
+void ContentPage::complete(int k, const UrlLoader& urlLoader) {
     // Bytes that are not the movie, and a save that fails, leave the slot busy.
-    if (!store_.save(k, data))
+    if (!urlLoader.saved())
         return;
     auto& s = slot(k);
     if (s.status->text() == "100%") {

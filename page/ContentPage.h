@@ -16,6 +16,7 @@
 namespace tulvaro {
 
 class ReachabilityMonitor;
+class UrlLoader;
 struct ContentSettings;
 
 // The screen on which a section offers up to six of its movies, one per slot, and plays one of
@@ -46,7 +47,7 @@ public:
     void netConnectivity(int slot, Quality quality, const std::weak_ptr<ReachabilityMonitor>& on,
                          bool available);
     void progress(int slot, std::uint64_t loaded, std::uint64_t total);
-    void complete(int slot, const Bytes& data);
+    void complete(int slot, const UrlLoader& urlLoader);
     void goback();
 
 private:

@@ -1,7 +1,6 @@
 #include "page/MovieStore.h"
 
 #include "page/ContentSettings.h"
-#include "runtime/base/Trace.h"
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/net/UrlLoader.h"
 #include "runtime/platform/Runtime.h"
@@ -56,28 +55,21 @@ const Bytes* MovieStore::readVerified(int k, const FileReference& file) {
 }
 
 std::shared_ptr<UrlLoader> MovieStore::download(int k, Quality quality) const {
-    auto urlLoader = UrlLoader::create(Runtime::current().http());
-    // Every download comes from the content server: a redirect that leaves it fails the download.
-    urlLoader->load(slot(k).paths.download(quality), settings_->contentBaseAddress);
-    return urlLoader;
-}
-
-bool MovieStore::save(int k, const Bytes& data) const {
     const Slot& s = slot(k);
     auto file = Runtime::current().files().userDirectory().resolve(s.paths.saveRelative);
     // Bytes that match neither expected digest (a captive portal, a corrupted transfer) are no
     // movie: like a failed download, they are not saved.
-    if (!matchesDigest(s, data)) {
-        Runtime::current().trace().emit("refused " + file.devicePath() + " digest-mismatch");
-        return false;
+    MovieDigests expected = settings_->digests.lookup(section_.folder, s.fileName);
+    std::vector<Sha256Digest> accepted;
+    for (const auto& digest : {expected.high, expected.low}) {
+        if (digest)
+            accepted.push_back(*digest);
     }
-    FileStream fileStream;
-    if (!fileStream.open(file, FileMode::Write).ok())
-        return false;
-    // Closed after a failed write too: the close discards the file and traces why.
-    bool written = fileStream.write(data).ok();
-    bool closed = fileStream.close().ok();
-    return written && closed;
+    auto urlLoader = UrlLoader::create(Runtime::current().http());
+    // Every download comes from the content server: a redirect that leaves it fails the download.
+    urlLoader->loadInto(s.paths.download(quality), settings_->contentBaseAddress, std::move(file),
+                        std::move(accepted));
+    return urlLoader;
 }
 
 } // namespace tulvaro

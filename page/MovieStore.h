@@ -36,11 +36,10 @@ public:
     // in either quality, none when the file cannot be read or holds anything else.
     const Bytes* readVerified(int slot, const FileReference& file);
     // A request for the slot's movie in that quality from the content server, started; its
-    // events go to the handlers the caller connects.
+    // events go to the handlers the caller connects. The movie is saved at the slot's save path
+    // as it arrives, and put in place before the completion when its bytes are the movie in either
+    // quality.
     std::shared_ptr<UrlLoader> download(int slot, Quality quality) const;
-    // Saves downloaded bytes at the slot's save path when they are its movie in either quality:
-    // whether the file is there now.
-    bool save(int slot, const Bytes& data) const;
 
 private:
     struct Slot {

@@ -23,7 +23,7 @@ TEST(HostOptions, ParsesEverySettingAndRejectsBadOnes) {
     auto good =
         parseHostOptions({"--script", "s.txt", "--trace", "--device", "/tmp/d", "--user-dir", "/storage/x",
                           "--fps", "60", "--deny-permission", "--content-base", "http://h", "--probe",
-                          "http://p", "--digests", "m.sha256", "--http-idle-timeout", "5"});
+                          "http://p", "--digests", "m.sha256", "--http-idle-timeout", "5", "--loop-stats"});
     ASSERT_EQ(good.error, "");
     EXPECT_EQ(*good.options.scriptPath, "s.txt");
     EXPECT_TRUE(good.options.trace);
@@ -31,6 +31,7 @@ TEST(HostOptions, ParsesEverySettingAndRejectsBadOnes) {
     EXPECT_TRUE(good.options.denyPermission);
     EXPECT_EQ(good.options.httpIdleTimeoutSeconds, 5);
     EXPECT_EQ(*good.options.userDirectory, "/storage/x");
+    EXPECT_TRUE(good.options.loopStats);
 
     const std::vector<std::vector<std::string>> bad{{"--script"},
                                                     {"--fps", "0"},
@@ -109,6 +110,25 @@ TEST_F(HostListing, PathsWorkAsDescendantSelectors) {
     EXPECT_NE(ambiguous.error.find("stage/pager1/bb/Symbol10_28/bb"), std::string::npos) << ambiguous.error;
     EXPECT_NE(findByPath(runtime.stage(), "nothing").error.find("no object matches"), std::string::npos);
     EXPECT_EQ(findByPath(runtime.stage(), "BackButton/pager1").object, nullptr);
+}
+
+// The loop's figure is for the download bench: said on standard error at the end, and only when
+// asked for, so that the listing and the trace stay as they are.
+TEST(HostScript, LoopStatsAreSaidAtTheEndOnlyWhenAskedFor) {
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        test::AppHarness app;
+        auto run = asked ? app.run("echo done\n", {"--loop-stats"}) : app.run("echo done\n");
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.substr(run.out.find("done")), "done\n");
+        if (asked) {
+            EXPECT_TRUE(run.err.starts_with("tulvaro: longest loop turn with a request under way "))
+                << run.err;
+            EXPECT_TRUE(run.err.ends_with(" turns\n")) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+    }
 }
 
 TEST(HostScript, CommentsEchoAndErrorsNamingTheLine) {

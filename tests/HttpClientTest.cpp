@@ -426,6 +426,82 @@ TEST_F(HttpClientTest, AnOptionCurlRefusesFailsTheRequestBeforeItRuns) {
     EXPECT_EQ(server.requestCount("/" + std::string(9 << 20, 'a')), 0u);
 }
 
+// One turn of the loop reads a share of the bytes under way, not all that the socket holds: each
+// progress event (one per turn at most) reports no more than about that share more.
+TEST_F(HttpClientTest, OneTurnReadsAtMostItsShareOfTheBody) {
+    const std::string body = randomBody(24 << 20, 24);
+    server.setBody("/large", body);
+    Outcome outcome;
+    HttpRequest request = client->start(recordInto(server.url("/large"), outcome));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    ASSERT_EQ(outcome.body, bytesOf(body));
+    std::uint64_t before = 0, largest = 0;
+    for (const auto& [loaded, total] : outcome.progress) {
+        largest = std::max(largest, loaded - before);
+        before = loaded;
+    }
+    EXPECT_LE(largest, 2 * HttpClient::receiveBytesPerTurn);
+    EXPECT_GE(outcome.progress.size(), body.size() / (2 * HttpClient::receiveBytesPerTurn));
+}
+
+// A sink that takes the first bytes and then has no room until the test gives it some.
+class GatedSink : public BodySink {
+public:
+    explicit GatedSink(std::size_t takenBeforeFull) : room_(takenBeforeFull) {}
+
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (!open_ && received.size() + bytes.size() > room_) {
+            ++refusals;
+            return false;
+        }
+        received.insert(received.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    void setRoomCallback(std::function<void()> onRoom) override { onRoom_ = std::move(onRoom); }
+    void finish(std::function<void()> done) override { done(); }
+    void abandon() override { abandoned = true; }
+
+    void open() {
+        open_ = true;
+        onRoom_();
+    }
+
+    Bytes received;
+    int refusals = 0;
+    bool abandoned = false;
+
+private:
+    std::size_t room_;
+    bool open_ = false;
+    std::function<void()> onRoom_;
+};
+
+// A transfer whose sink is full waits, longer than the idle time-out, without losing a byte and
+// without timing out, and goes on once the sink has room.
+TEST_F(HttpClientTest, ATransferWaitsWhileItsSinkIsFullAndGoesOnWhenItHasRoom) {
+    const std::string body = randomBody(1 << 20, 25);
+    server.setBody("/movie", body);
+    client->setIdleTimeout(300ms);
+    auto sink = std::make_shared<GatedSink>(64 * 1024);
+    Outcome outcome;
+    HttpRequestSpec spec = recordInto(server.url("/movie"), outcome);
+    spec.sink = sink;
+    HttpRequest request = client->start(std::move(spec));
+    ASSERT_TRUE(pumpUntil(loop, [&] { return sink->refusals > 0; }));
+    std::size_t taken = sink->received.size();
+    ASSERT_FALSE(pumpUntil(
+        loop, [&] { return outcome.ended(); }, 800ms));
+    EXPECT_EQ(sink->received.size(), taken);
+
+    sink->open();
+    ASSERT_TRUE(pumpUntil(loop, [&] { return outcome.ended(); }));
+    EXPECT_EQ(outcome.status, 200);
+    EXPECT_TRUE(outcome.body.empty()) << "the body went to the sink";
+    EXPECT_EQ(sink->received, bytesOf(body));
+    EXPECT_EQ(outcome.progress.back(), Progress(body.size(), body.size()));
+    EXPECT_FALSE(sink->abandoned);
+}
+
 TEST_F(HttpClientTest, DestroyingTheClientCancelsEverythingInFlight) {
     server.setBody("/stall", randomBody(50'000, 7));
     server.setFault("/stall", TestServer::Fault::stallAfter(1000));
@@ -498,7 +574,8 @@ TEST_F(UrlLoaderTest, LoadsRawBytesWhileOnlyTheClientHoldsIt) {
         loader->progress().add(page, "onProgress", [&](std::uint64_t loaded, std::uint64_t total) {
             progress.emplace_back(loaded, total);
         });
-        loader->complete().add(page, "complete_handler", [&](const Bytes& data) { received = data; });
+        loader->complete().add(page, "complete_handler",
+                               [&](const UrlLoader& done) { received = done.data(); });
         loader->load(server.url("/Tulvaro/High/Aqsa/Aqsaa_001.swf"));
     }
     EXPECT_FALSE(watch.expired()) << "a loading loader is held by the client";
@@ -518,8 +595,8 @@ TEST_F(UrlLoaderTest, ReportsFailuresAndALoadReplacesTheOneUnderWay) {
     auto loader = UrlLoader::create(*client);
     std::vector<std::string> events;
     auto page = std::make_shared<int>(0);
-    loader->complete().add(page, "complete_handler", [&](const Bytes& data) {
-        events.push_back(std::string(data.begin(), data.end()));
+    loader->complete().add(page, "complete_handler", [&](const UrlLoader& done) {
+        events.push_back(std::string(done.data().begin(), done.data().end()));
     });
     loader->failure().add(page, "failed",
                           [&](const std::string& reason) { events.push_back("failed " + reason); });

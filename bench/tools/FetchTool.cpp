@@ -1,11 +1,16 @@
-// Downloads one URL into memory through the runtime's HTTP client, the way a page downloads a
-// movie, and reports what it took:
-//   bytes <n> seconds <s> maxrss_kib <k> status <code> progress_events <p> frame_delay_ms <d>
-// The peak resident size is the whole process's, read after the body has arrived. The loop is
-// run the way the host runs it, with a frame due every 10 ms between turns; the frame delay is the
-// most a frame came late, which is how long the download kept the app from drawing.
+// Downloads one URL through the runtime's HTTP client into a file of a folder, the way a page
+// saves a movie (hashed and written as it arrives, put in place if its SHA-256 is the one given),
+// and reports what it took:
+//   bytes <n> received_seconds <r> saved_seconds <s> maxrss_kib <k> longest_turn_ms <t>
+// received: the last byte is in the app (all but the last few blocks hashed and written by then);
+// saved: the file is flushed and in place. The loop runs as the host runs it; the longest turn is
+// the most work it did between two waits.
+#include "runtime/base/Trace.h"
+#include "runtime/crypto/Sha256.h"
+#include "runtime/files/DeviceFileSystem.h"
 #include "runtime/loop/EventLoop.h"
 #include "runtime/net/HttpClient.h"
+#include "runtime/net/UrlLoader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,56 +22,57 @@
 using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s URL\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s URL FOLDER SHA256\n", argv[0]);
+        return 2;
+    }
+    auto digest = tulvaro::sha256FromHex(argv[3]);
+    if (!digest) {
+        std::fprintf(stderr, "%s: not a SHA-256 digest\n", argv[3]);
         return 2;
     }
     tulvaro::EventLoop loop;
     tulvaro::Trace trace;
+    tulvaro::DeviceFileSystem files(argv[2], trace);
     tulvaro::HttpClient client(loop, trace);
-    tulvaro::Bytes body;
-    int status = 0;
-    std::optional<std::string> failure;
-    bool done = false;
-    long progressEvents = 0;
+    Clock::duration longestTurn{};
+    loop.setTurnObserver([&](Clock::duration turn) { longestTurn = std::max(longestTurn, turn); });
 
-    tulvaro::HttpRequestSpec spec;
-    spec.url = argv[1];
-    spec.onProgress = [&](std::uint64_t, std::uint64_t) { ++progressEvents; };
-    spec.onComplete = [&](int code, tulvaro::Bytes data) {
-        status = code;
-        body = std::move(data);
-        done = true;
-    };
-    spec.onFailure = [&](const std::string& reason) {
+    auto loader = tulvaro::UrlLoader::create(client);
+    auto owner = std::make_shared<int>(0);
+    std::optional<Clock::time_point> received, saved;
+    std::uint64_t bytes = 0;
+    bool ok = false;
+    std::string failure;
+    loader->progress().add(owner, "onProgress", [&](std::uint64_t loaded, std::uint64_t total) {
+        bytes = loaded;
+        if (!received && total > 0 && loaded == total)
+            received = Clock::now();
+    });
+    loader->complete().add(owner, "complete_handler", [&](const tulvaro::UrlLoader& done) {
+        saved = Clock::now();
+        ok = done.saved();
+    });
+    loader->failure().add(owner, "failed", [&](const std::string& reason) {
+        saved = Clock::now();
         failure = reason;
-        done = true;
-    };
+    });
 
-    constexpr auto framePeriod = std::chrono::milliseconds(10);
     auto start = Clock::now();
-    Clock::time_point frameDue = start + framePeriod;
-    Clock::duration frameDelay{};
-    tulvaro::HttpRequest request = client.start(std::move(spec));
-    while (!done) {
-        loop.pollOnce(std::max<Clock::duration>(frameDue - Clock::now(), Clock::duration::zero()));
+    loader->loadInto(argv[1], {}, files.file("/fetched"), {*digest});
+    while (!saved) {
+        loop.pollOnce(std::chrono::milliseconds(5));
         loop.deliverPosted();
-        auto now = Clock::now();
-        if (now >= frameDue) {
-            frameDelay = std::max(frameDelay, now - frameDue);
-            frameDue = now + framePeriod;
-        }
     }
-    std::chrono::duration<double> seconds = Clock::now() - start;
-
-    if (failure) {
-        std::fprintf(stderr, "%s: failed: %s\n", argv[1], failure->c_str());
+    if (!ok) {
+        std::fprintf(stderr, "%s: not saved%s%s\n", argv[1], failure.empty() ? "" : ": ", failure.c_str());
         return 1;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("bytes %zu seconds %.6f maxrss_kib %ld status %d progress_events %ld frame_delay_ms %.1f\n",
-                body.size(), seconds.count(), usage.ru_maxrss, status, progressEvents,
-                std::chrono::duration<double, std::milli>(frameDelay).count());
+    auto seconds = [&](Clock::time_point at) { return std::chrono::duration<double>(at - start).count(); };
+    std::printf("bytes %llu received_seconds %.6f saved_seconds %.6f maxrss_kib %ld longest_turn_ms %.3f\n",
+                static_cast<unsigned long long>(bytes), seconds(received.value_or(*saved)), seconds(*saved),
+                usage.ru_maxrss, std::chrono::duration<double, std::milli>(longestTurn).count());
     return 0;
 }

@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::string_view suffixLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t suffixLength = 6;
+constexpr std::uint64_t writebackStep = 8u << 20;
 
 // ".NAME.tmp-" and the suffix: a temporary file of ours beside NAME. Built piece by piece: GCC 12
 // at -O3 takes the one-expression form for an overlapping copy.
@@ -43,7 +44,8 @@ bool isTemporaryName(std::string_view name) {
 }
 
 std::string randomSuffix() {
-    static std::mt19937 generator{std::random_device{}()};
+    // One per thread: saves name their files from worker threads too.
+    thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> letter(0, suffixLetters.size() - 1);
     std::string suffix;
     for (std::size_t i = 0; i < suffixLength; ++i)
@@ -95,15 +97,34 @@ FileStream::~FileStream() {
 Result<void> FileStream::open(const FileReference& file, FileMode mode) {
     if (isOpen())
         return Error(ErrorCode::AlreadyOpen);
-    mode_ = mode;
+    if (mode == FileMode::Read) {
+        mode_ = mode;
+        devicePath_ = file.devicePath();
+        trace_ = &file.fileSystem().trace();
+        return openForReading(TRY(file.hostPath()));
+    }
+    Result<void> status = openToWrite(file);
+    if (!status)
+        traceSave(status);
+    return status;
+}
+
+Result<void> FileStream::openToWrite(const FileReference& file) {
+    if (isOpen())
+        return Error(ErrorCode::AlreadyOpen);
+    mode_ = FileMode::Write;
     devicePath_ = file.devicePath();
     trace_ = &file.fileSystem().trace();
-    if (mode == FileMode::Read)
-        return openForReading(TRY(file.hostPath()));
-    Result<void> status = openForWriting(file);
-    if (!status)
-        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
-    return status;
+    return openForWriting(file);
+}
+
+void FileStream::traceSave(const Trace& trace, std::string_view devicePath, std::uint64_t bytes,
+                           const Result<void>& outcome) {
+    std::string path(devicePath);
+    if (outcome)
+        trace.emit("write " + path + " " + std::to_string(bytes));
+    else
+        trace.emit("write failed " + path + " " + outcome.error().word());
 }
 
 Result<void> FileStream::openForReading(const fs::path& host) {
@@ -160,6 +181,7 @@ Result<void> FileStream::openTemporary(const fs::path& target) {
     target_ = target;
     temporary_ = named;
     written_ = 0;
+    writebackFrom_ = 0;
     writeError_.reset();
     return {};
 }
@@ -224,6 +246,12 @@ Result<void> FileStream::write(std::span<const std::uint8_t> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(count));
         written_ += static_cast<std::uint64_t>(count);
     }
+    // The disk is set to work on a long file as it is written, so that the flush at the end finds
+    // little left to do. Only a start: how far it gets is the flush's to tell.
+    if (written_ - writebackFrom_ >= writebackStep) {
+        calls_->startWriteback(descriptor_, writebackFrom_, written_ - writebackFrom_);
+        writebackFrom_ = written_;
+    }
     return {};
 }
 
@@ -235,23 +263,27 @@ Result<void> FileStream::close() {
         return {};
     }
     Result<void> status = commit();
-    if (status)
-        trace_->emit("write " + devicePath_ + " " + std::to_string(written_));
-    else
-        trace_->emit("write failed " + devicePath_ + " " + status.error().word());
+    traceSave(status);
     return status;
 }
 
+Result<void> FileStream::flush() {
+    std::optional<Error> error = writeError_;
+    // On the disk before it has a name: no name ever stands for a file the disk has not all of.
+    if (!error && calls_->fsync(descriptor_) != 0)
+        error = Error::fromErrno(errno);
+    if (!error)
+        return {};
+    discard();
+    return *error;
+}
+
 Result<void> FileStream::commit() {
+    TRY(flush());
     auto fail = [this](Error error) -> Result<void> {
         discard();
         return error;
     };
-    if (writeError_)
-        return fail(*writeError_);
-    // On the disk before it has a name: no name ever stands for a file the disk has not all of.
-    if (calls_->fsync(descriptor_) != 0)
-        return fail(Error::fromErrno(errno));
     // An unnamed file goes straight in where no file is; over an old one, only by a rename.
     bool inPlace = false;
     if (temporary_.empty()) {
@@ -271,6 +303,40 @@ Result<void> FileStream::commit() {
     descriptor_ = -1;
     // Best effort: a failure here cannot be undone.
     calls_->syncFolder(target_.parent_path().c_str());
+    return {};
+}
+
+Result<void> FileStream::stage() {
+    if (!isOpen())
+        return Error(ErrorCode::NotOpen);
+    if (mode_ != FileMode::Write)
+        return Error(ErrorCode::NotWritable);
+    TRY(flush());
+    if (temporary_.empty()) {
+        if (Result<void> linked = linkHidden(); !linked) {
+            discard();
+            return linked.release_error();
+        }
+    }
+    // Best effort, as after any rename: the hidden name on the disk, so that after a power cut
+    // either the old file stands, with a leftover the next save removes, or the new one.
+    calls_->syncFolder(target_.parent_path().c_str());
+    return {};
+}
+
+Result<void> FileStream::place() {
+    if (!isOpen() || temporary_.empty())
+        return Error(ErrorCode::NotOpen);
+    if (calls_->rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Error error = Error::fromErrno(errno);
+        discard();
+        return error;
+    }
+    temporary_.clear();
+    // Held open until now: the lock on the hidden name keeps other saves from taking it for a
+    // leftover.
+    ::close(descriptor_);
+    descriptor_ = -1;
     return {};
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tulvaro {
 
@@ -50,6 +51,26 @@ public:
     Result<void> write(std::span<const std::uint8_t> bytes);
     Result<void> close();
 
+    // The steps of a save whose writing and flush run off the loop thread. None of them traces:
+    // once the last is done, the owner traces the outcome on the loop thread with traceSave().
+    // openToWrite(), write() and stage() may run on another thread; place() runs on the loop
+    // thread, so that saves of one file are put in place in the order the loop sees them end.
+    //
+    // Opens as open() does for writing.
+    Result<void> openToWrite(const FileReference& file);
+    // The written file on the disk under a hidden name beside the target, the name on the disk
+    // too. A failure discards the file.
+    Result<void> stage();
+    // The staged file renamed over the target in one step. A failure discards the file.
+    Result<void> place();
+    // Gives up the file being written or staged: nothing of it stays.
+    void discardWrite() { discard(); }
+    // "write PATH BYTES" after a save put in place, "write failed PATH REASON" after any other.
+    void traceSave(const Result<void>& outcome) const { traceSave(*trace_, devicePath_, written_, outcome); }
+    static void traceSave(const Trace& trace, std::string_view devicePath, std::uint64_t bytes,
+                          const Result<void>& outcome);
+    std::uint64_t bytesWritten() const { return written_; }
+
     bool isOpen() const { return descriptor_ >= 0; }
     // The calls that later writes go through; the caller keeps them alive while the stream is open.
     void setCalls(FileStreamCalls& calls) { calls_ = &calls; }
@@ -59,6 +80,8 @@ private:
     Result<void> openForWriting(const FileReference& file);
     Result<void> openTemporary(const std::filesystem::path& target);
     Result<void> commit();
+    // The written bytes on the disk; a failure, or an earlier failed write, discards the file.
+    Result<void> flush();
     // Gives the unnamed file a free hidden name beside the target.
     Result<void> linkHidden();
     // Closes the descriptor and removes the named temporary of an uncommitted write.
@@ -74,6 +97,8 @@ private:
     // Empty while the file being written has no name.
     std::filesystem::path temporary_;
     std::uint64_t written_ = 0;
+    // Where the bytes not yet handed to the disk's writeback begin.
+    std::uint64_t writebackFrom_ = 0;
     // Set by a failed write; the stream refuses every later write and discards the file at close.
     std::optional<Error> writeError_;
 };

@@ -20,6 +20,11 @@ ssize_t FileStreamCalls::write(int descriptor, const void* data, std::size_t siz
     return ::write(descriptor, data, size);
 }
 
+int FileStreamCalls::startWriteback(int descriptor, std::uint64_t offset, std::uint64_t length) {
+    return ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(length),
+                             SYNC_FILE_RANGE_WRITE);
+}
+
 int FileStreamCalls::fsync(int descriptor) {
     return ::fsync(descriptor);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <sys/types.h>
 
 namespace tulvaro {
@@ -18,6 +19,8 @@ public:
     // A named file from a mkostemp pattern, where the file system has no unnamed files.
     virtual int openNamed(char* pattern);
     virtual ssize_t write(int descriptor, const void* data, std::size_t size);
+    // Starts the disk writing the range out, without waiting for it (sync_file_range).
+    virtual int startWriteback(int descriptor, std::uint64_t offset, std::uint64_t length);
     virtual int fsync(int descriptor);
     // Gives the unnamed file open at descriptor the name path; fails with EEXIST where path is taken.
     virtual int link(int descriptor, const char* path);

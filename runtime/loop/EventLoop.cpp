@@ -1,13 +1,51 @@
 #include "runtime/loop/EventLoop.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace tulvaro {
 
+EventLoop::EventLoop() : threadWake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    // Without it no worker could report back, so no loop is made.
+    if (threadWake_ < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+EventLoop::~EventLoop() {
+    ::close(threadWake_);
+}
+
 void EventLoop::post(Task task) {
     posted_.push_back(std::move(task));
+}
+
+void EventLoop::postFromThread(Task task) {
+    {
+        std::lock_guard lock(threadMutex_);
+        threadPosted_.push_back(std::move(task));
+    }
+    std::uint64_t one = 1;
+    // Only a counter at its maximum refuses, and then the poll is woken already.
+    [[maybe_unused]] ssize_t written = ::write(threadWake_, &one, sizeof one);
+}
+
+void EventLoop::takeThreadPosts() {
+    std::uint64_t count = 0;
+    if (::read(threadWake_, &count, sizeof count) != sizeof count)
+        return;
+    std::vector<Task> taken;
+    {
+        std::lock_guard lock(threadMutex_);
+        taken.swap(threadPosted_);
+    }
+    for (Task& task : taken)
+        posted_.push_back(std::move(task));
 }
 
 std::size_t EventLoop::deliverPosted() {
@@ -79,8 +117,10 @@ bool EventLoop::pollOnce(Clock::duration maxWait) {
 
     std::vector<pollfd> fds;
     std::vector<Id> ids;
-    fds.reserve(watches_.size());
+    fds.reserve(watches_.size() + 1);
     ids.reserve(watches_.size());
+    // First, and never a watch of anyone's: what other threads posted.
+    fds.push_back(pollfd{threadWake_, POLLIN, 0});
     for (const auto& [id, watch] : watches_) {
         short events = 0;
         if (watch.read)
@@ -94,14 +134,22 @@ bool EventLoop::pollOnce(Clock::duration maxWait) {
     }
     // Round up so that a timer due in under a millisecond is not spun on.
     auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    if (turnStart_ && turnObserver_)
+        turnObserver_(Clock::now() - *turnStart_);
     int ready = ::poll(fds.data(), fds.size(), static_cast<int>(waitMs));
+    turnStart_ = Clock::now();
+    ++turns_;
     bool ran = false;
     if (ready > 0) {
-        for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[0].revents != 0) {
+            takeThreadPosts();
+            ran = true;
+        }
+        for (std::size_t i = 1; i < fds.size(); ++i) {
             if (fds[i].revents == 0)
                 continue;
             // A callback may drop other watches; each one is looked up again before it is called.
-            auto it = watches_.find(ids[i]);
+            auto it = watches_.find(ids[i - 1]);
             if (it == watches_.end())
                 continue;
             std::shared_ptr<const ReadyCallback> callback = it->second.callback;

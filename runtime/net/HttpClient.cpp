@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tulvaro {
 
@@ -20,9 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Curl reads up to a hundred buffers before it hands the loop back: 128 KiB reads keep a fast
-// download quick while one step of it stays within about a frame.
-constexpr long receiveBufferBytes = 128 * 1024;
+// The most curl hands over in one write callback, which a sink must be able to take. Small, so that
+// a transfer paused at the end of its turn's share leaves curl little to keep meanwhile.
+constexpr long receiveBufferBytes = 32 * 1024;
 constexpr long maxRedirects = 10;
 
 void initCurlOnce() {
@@ -175,6 +177,11 @@ private:
     void scheduleProgress(HttpTransfer& transfer);
     void deliverProgress(const std::shared_ptr<HttpTransfer>& transfer);
     void deliverEnd(const std::shared_ptr<HttpTransfer>& transfer);
+    // Whether this turn's share of bytes is read; a new turn starts the count afresh.
+    bool turnShareSpent();
+    // Lets a transfer that waited go on receiving.
+    void resume(HttpTransfer& transfer);
+    void resumeAfterTurn();
 
     EventLoop& loop_;
     const Trace& trace_;
@@ -186,6 +193,10 @@ private:
     std::uint64_t nextId_ = 1;
     std::map<curl_socket_t, std::unique_ptr<Notifier>> sockets_;
     Timer curlTimer_;
+    std::uint64_t shareTurn_ = 0;
+    std::uint64_t turnBytes_ = 0;
+    // Resumes, in a later turn, the transfers that waited for one.
+    Timer turnTimer_;
 };
 
 // One request from its start until its last event is delivered or it is cancelled. Its engine
@@ -203,6 +214,13 @@ struct HttpTransfer : std::enable_shared_from_this<HttpTransfer> {
     bool listed = true;
     CURL* easy = nullptr;
     bool attached = false;
+    // Paused by us: until a later turn, or until the sink has room again.
+    bool waitingForTurn = false;
+    bool waitingForRoom = false;
+    // The sink has finished with the whole body.
+    bool sinkDone = false;
+    // Whether the body is kept, in memory or in the sink, and so counts against the size limits.
+    bool storesBody() const { return spec.keepBody || spec.sink; }
     std::uint64_t maxBodyBytes;
     std::chrono::milliseconds idleTimeout;
 
@@ -256,7 +274,8 @@ bool HttpRequest::active() const {
 }
 
 HttpEngine::HttpEngine(EventLoop& loop, const Trace& trace)
-    : loop_(loop), trace_(trace), curlTimer_(loop, [this] { driveCurl(CURL_SOCKET_TIMEOUT, 0); }) {
+    : loop_(loop), trace_(trace), curlTimer_(loop, [this] { driveCurl(CURL_SOCKET_TIMEOUT, 0); }),
+      turnTimer_(loop, [this] { resumeAfterTurn(); }) {
     initCurlOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr)
@@ -277,6 +296,8 @@ HttpEngine::~HttpEngine() {
     for (auto& [id, transfer] : transfers) {
         releaseCurl(*transfer);
         transfer->listed = false;
+        if (transfer->spec.sink && !transfer->sinkDone)
+            transfer->spec.sink->abandon();
     }
     transfers.clear();
     // Closing cached connections calls back into onCurlSocket, which still finds everything here.
@@ -300,6 +321,12 @@ HttpRequest HttpEngine::start(HttpRequestSpec spec) {
     if (CURLcode refused = configure(*transfer); refused != CURLE_OK) {
         finish(*transfer, reasonFor(refused));
         return handle;
+    }
+    if (transfer->spec.sink) {
+        transfer->spec.sink->setRoomCallback([weak = transfer->weak_from_this()] {
+            if (auto waiting = weak.lock(); waiting && waiting->listed)
+                waiting->engine->resume(*waiting);
+        });
     }
     transfer->idleTimer.start(transfer->idleTimeout);
     // Adding only sets curl's timer; the transfer begins when the loop next polls, so start()
@@ -423,38 +450,92 @@ std::size_t HttpEngine::onCurlHeader(char* data, std::size_t size, std::size_t c
         return 0;
     }
     HttpEngine& engine = *transfer.engine;
+    // Curl passes on the body of the final answer only, so the body starts here once.
     transfer.declaredLength = transfer.chunked ? std::nullopt : transfer.contentLength;
-    transfer.body.clear();
-    transfer.loaded = 0;
-    engine.resizeShare(transfer, 0);
-    if (transfer.spec.keepBody && transfer.declaredLength) {
+    if (transfer.storesBody() && transfer.declaredLength) {
         if (*transfer.declaredLength > transfer.maxBodyBytes ||
             !engine.resizeShare(transfer, *transfer.declaredLength)) {
             transfer.abortReason = "too-large";
             return 0;
         }
         // One buffer of the final size: a known length never pays for growth copies.
-        transfer.body.reserve(*transfer.declaredLength);
+        if (!transfer.spec.sink)
+            transfer.body.reserve(*transfer.declaredLength);
     }
     return bytes;
 }
 
 std::size_t HttpEngine::onCurlWrite(char* data, std::size_t size, std::size_t count, void* userData) {
     auto& transfer = *static_cast<HttpTransfer*>(userData);
+    HttpEngine& engine = *transfer.engine;
     std::size_t bytes = size * count;
+    std::span<const std::uint8_t> chunk(reinterpret_cast<const std::uint8_t*>(data), bytes);
     transfer.lastActivity = Clock::now();
-    if (transfer.spec.keepBody) {
+    if (transfer.storesBody()) {
         std::uint64_t needed = transfer.loaded + bytes;
         if (needed > transfer.maxBodyBytes ||
-            (needed > transfer.bufferShare && !transfer.engine->resizeShare(transfer, needed))) {
+            (needed > transfer.bufferShare && !engine.resizeShare(transfer, needed))) {
             transfer.abortReason = "too-large";
             return 0;
         }
-        transfer.body.insert(transfer.body.end(), data, data + bytes);
     }
+    // Paused, curl keeps these bytes and hands them over again once the transfer is resumed.
+    if (engine.turnShareSpent()) {
+        transfer.waitingForTurn = true;
+        if (!engine.turnTimer_.active())
+            engine.turnTimer_.start(Clock::duration::zero());
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (transfer.spec.sink) {
+        if (!transfer.spec.sink->write(chunk)) {
+            transfer.waitingForRoom = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    } else if (transfer.spec.keepBody) {
+        transfer.body.insert(transfer.body.end(), chunk.begin(), chunk.end());
+    }
+    engine.turnBytes_ += bytes;
     transfer.loaded += bytes;
-    transfer.engine->scheduleProgress(transfer);
+    engine.scheduleProgress(transfer);
     return bytes;
+}
+
+bool HttpEngine::turnShareSpent() {
+    if (loop_.turns() != shareTurn_) {
+        shareTurn_ = loop_.turns();
+        turnBytes_ = 0;
+    }
+    return turnBytes_ >= HttpClient::receiveBytesPerTurn;
+}
+
+void HttpEngine::resumeAfterTurn() {
+    // Armed in the turn whose share is spent, the timer may come up in that same turn.
+    if (loop_.turns() == shareTurn_ && turnBytes_ >= HttpClient::receiveBytesPerTurn) {
+        turnTimer_.start(Clock::duration::zero());
+        return;
+    }
+    std::vector<std::shared_ptr<HttpTransfer>> waiting;
+    for (auto& [id, transfer] : transfers_) {
+        if (transfer->waitingForTurn)
+            waiting.push_back(transfer);
+    }
+    for (auto& transfer : waiting) {
+        if (transfer->listed)
+            resume(*transfer);
+    }
+}
+
+void HttpEngine::resume(HttpTransfer& transfer) {
+    transfer.waitingForTurn = false;
+    transfer.waitingForRoom = false;
+    if (transfer.easy == nullptr)
+        return;
+    // A transfer that waited on us was not idle meanwhile.
+    transfer.lastActivity = Clock::now();
+    // Curl may hand over the bytes it kept at once, from inside this call; the write callback
+    // pauses the transfer again where it must.
+    if (CURLcode resumed = curl_easy_pause(transfer.easy, CURLPAUSE_CONT); resumed != CURLE_OK)
+        finish(transfer, reasonFor(resumed));
 }
 
 bool HttpEngine::resizeShare(HttpTransfer& transfer, std::uint64_t bytes) {
@@ -510,13 +591,27 @@ void HttpEngine::collectFinished() {
             failure = transfer.abortReason;
         else if (result != CURLE_OK)
             failure = reasonFor(result);
-        finish(transfer, std::move(failure));
+        if (failure || !transfer.spec.sink) {
+            finish(transfer, std::move(failure));
+            continue;
+        }
+        // The whole body has arrived; it ends once the sink is done with it.
+        releaseCurl(transfer);
+        transfer.finished = true;
+        transfer.spec.sink->finish([weak = transfer.weak_from_this()] {
+            if (auto done = weak.lock(); done && done->listed) {
+                done->sinkDone = true;
+                done->engine->finish(*done, std::nullopt);
+            }
+        });
     }
 }
 
 void HttpEngine::checkIdle(HttpTransfer& transfer) {
     if (transfer.finished)
         return;
+    if (transfer.waitingForTurn || transfer.waitingForRoom)
+        transfer.lastActivity = Clock::now();
     auto quiet = Clock::now() - transfer.lastActivity;
     if (quiet >= transfer.idleTimeout)
         finish(transfer, "timeout");
@@ -526,6 +621,8 @@ void HttpEngine::checkIdle(HttpTransfer& transfer) {
 
 void HttpEngine::finish(HttpTransfer& transfer, std::optional<std::string> failure) {
     releaseCurl(transfer);
+    if (failure && transfer.spec.sink && !transfer.sinkDone)
+        transfer.spec.sink->abandon();
     transfer.finished = true;
     transfer.failure = std::move(failure);
     loop_.post([weak = transfer.weak_from_this()] {
@@ -550,6 +647,9 @@ void HttpEngine::releaseCurl(HttpTransfer& transfer) {
 void HttpEngine::unlist(HttpTransfer& transfer) {
     releaseCurl(transfer);
     transfer.listed = false;
+    // Cancelled before its sink was done: nothing of it is kept.
+    if (transfer.spec.sink && !transfer.sinkDone)
+        transfer.spec.sink->abandon();
     bufferedBytes_ -= transfer.bufferShare;
     transfer.bufferShare = 0;
     transfers_.erase(transfer.id);
@@ -627,6 +727,10 @@ std::uint64_t HttpClient::maxBufferedBytes() const {
 
 const Trace& HttpClient::trace() const {
     return engine_->trace();
+}
+
+EventLoop& HttpClient::loop() {
+    return engine_->loop();
 }
 
 HttpRequest HttpClient::start(HttpRequestSpec spec) {

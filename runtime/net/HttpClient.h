@@ -3,6 +3,7 @@
 #include "runtime/base/Bytes.h"
 #include "runtime/base/Trace.h"
 #include "runtime/loop/EventLoop.h"
+#include "runtime/net/BodySink.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,9 @@ struct HttpRequestSpec {
     // A probe wants the answer's status, not its body: it neither stores the bytes nor hits the
     // body size limit.
     bool keepBody = true;
+    // Where the body goes as it arrives, in place of memory: the completion then carries no
+    // bytes, and comes once the sink has finished with them.
+    std::shared_ptr<BodySink> sink;
     // Probes report through their own trace lines.
     bool trace = true;
 
@@ -70,6 +74,10 @@ private:
 // caller's handler never runs inside curl and may cancel its own request, start new ones or drop
 // the client.
 //
+// One turn of the loop reads at most receiveBytesPerTurn of all bodies together: a transfer past
+// that share waits for a later turn, so that frames and events get in however fast the network
+// is. A transfer whose sink is full waits for the sink's room callback.
+//
 // A request ends in exactly one completion or one failure, unless it is cancelled (no event at
 // all). An answer of status 400 or more is a failure ("status-404"), as are a refused or reset
 // connection, a body shorter than its declared length, no byte received for the idle time-out,
@@ -80,6 +88,7 @@ public:
     static constexpr std::chrono::milliseconds defaultIdleTimeout{60'000};
     static constexpr std::uint64_t defaultMaxBodyBytes = kMaxMovieBytes;
     static constexpr std::uint64_t defaultMaxBufferedBytes = 2ull << 30;
+    static constexpr std::uint64_t receiveBytesPerTurn = 1u << 20;
 
     HttpClient(EventLoop& loop, const Trace& trace);
     // Cancels whatever still runs: no event of it is delivered afterwards.
@@ -92,13 +101,15 @@ public:
     std::chrono::milliseconds idleTimeout() const;
     void setMaxBodyBytes(std::uint64_t bytes);
     std::uint64_t maxBodyBytes() const;
-    // The bound on the bodies of all requests under way together: a declared length counts from
-    // its answer's headers on, a body without one as its bytes arrive, and a request gives its
-    // share back when it ends or is cancelled. Applies from the next share taken.
+    // The bound on the bodies of all requests under way together, in memory or going to their
+    // sinks: a declared length counts from its answer's headers on, a body without one as its
+    // bytes arrive, and a request gives its share back when it ends or is cancelled. Applies from
+    // the next share taken.
     void setMaxBufferedBytes(std::uint64_t bytes);
     std::uint64_t maxBufferedBytes() const;
 
     const Trace& trace() const;
+    EventLoop& loop();
 
     [[nodiscard]] HttpRequest start(HttpRequestSpec spec);
     // Requests whose last event has not been delivered yet.
