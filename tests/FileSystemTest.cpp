@@ -2,9 +2,9 @@
 #include "runtime/files/DeviceFileSystem.h"
 #include "runtime/files/FileReference.h"
 #include "runtime/files/FileStream.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/ResultText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

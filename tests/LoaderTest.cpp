@@ -1,11 +1,11 @@
 #include "runtime/movie/Loader.h"
+#include "host/authoring/SwfWriter.h"
 #include "runtime/base/Trace.h"
 #include "runtime/display/MovieClip.h"
 #include "runtime/files/DeviceFileSystem.h"
-#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Runtime.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

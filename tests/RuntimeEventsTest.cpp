@@ -6,8 +6,8 @@
 #include "runtime/platform/PermissionFile.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/platform/SoundMixer.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/Box.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

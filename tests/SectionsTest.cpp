@@ -1,7 +1,7 @@
-#include "page/ContentSettings.h"
 #include "catalogue/Catalogue.h"
 #include "page/BuildSettings.h"
 #include "page/ContentPage.h"
+#include "page/ContentSettings.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
 #include "tests/support/TempDir.h"
@@ -18,7 +18,8 @@ namespace {
 class Sections : public ::testing::Test {
 protected:
     Sections() : runtime(settings()) {
-        registerAppClasses(runtime.classes(), std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
+        registerAppClasses(runtime.classes(),
+                           std::make_shared<const ContentSettings>(ContentSettings::ofBuild()));
     }
 
     Runtime::Settings settings() {

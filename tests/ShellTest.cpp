@@ -1,9 +1,9 @@
 #include "catalogue/Catalogue.h"
+#include "host/authoring/SwfWriter.h"
 #include "page/ContentSettings.h"
 #include "runtime/base/Trace.h"
 #include "runtime/display/TextField.h"
 #include "runtime/movie/Loader.h"
-#include "host/authoring/SwfWriter.h"
 #include "runtime/platform/Application.h"
 #include "runtime/platform/Runtime.h"
 #include "shell/AppClasses.h"
@@ -11,9 +11,9 @@
 #include "shell/Menu.h"
 #include "shell/SectionPager.h"
 #include "shell/Symbol15_33.h"
-#include "tests/support/TraceCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
