@@ -2,16 +2,14 @@
 #include "page/EmbeddedDigests.h"
 #include "runtime/base/Bytes.h"
 #include "runtime/crypto/Sha256.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace tulvaro;
@@ -209,22 +207,9 @@ TEST(DigestManifest, TheBuildEmbedsItsManifestAsATable) {
     EXPECT_EQ(DigestManifest(table).entries(), manifest->entries());
 }
 
-struct CommandResult {
-    int exitCode;
-    std::string output;
-};
-
-CommandResult run(const std::string& command) {
-    CommandResult result{-1, ""};
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> chunk;
-    while (std::size_t count = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        result.output.append(chunk.data(), count);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Standard error too: the tool says there what is wrong.
+test::ShellResult run(const std::string& command) {
+    return test::runShell(command + " 2>&1");
 }
 
 // The build runs the tool on its manifest before it compiles the table the tool writes.
@@ -237,19 +222,19 @@ TEST(ManifestTool, RejectsABadManifestByFileAndLineAndWritesNoTable) {
     const std::string tool = TULVARO_MANIFEST_TOOL;
     const std::string table = (temp / "table.cpp").string();
 
-    CommandResult accepted = run(tool + " check " + good);
-    EXPECT_EQ(accepted.exitCode, 0);
-    EXPECT_EQ(accepted.output, "");
+    test::ShellResult accepted = run(tool + " check " + good);
+    EXPECT_EQ(accepted.status, 0);
+    EXPECT_EQ(accepted.out, "");
 
     const std::string message = bad + ":3: '.' and '..' are not folder or file names\n";
     for (const std::string& arguments : {" check " + bad, " table " + bad + " " + table}) {
         SCOPED_TRACE(arguments);
-        CommandResult rejected = run(tool + arguments);
-        EXPECT_EQ(rejected.exitCode, 1);
-        EXPECT_EQ(rejected.output, message);
+        test::ShellResult rejected = run(tool + arguments);
+        EXPECT_EQ(rejected.status, 1);
+        EXPECT_EQ(rejected.out, message);
     }
     EXPECT_FALSE(std::filesystem::exists(table));
-    EXPECT_EQ(run(tool + " table " + good).exitCode, 2);
+    EXPECT_EQ(run(tool + " table " + good).status, 2);
 }
 
 } // namespace

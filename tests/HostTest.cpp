@@ -12,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 using namespace tulvaro;
 using namespace tulvaro::host;
@@ -191,15 +189,9 @@ TEST(HostBinary, RunsAScriptAsAProgramAndReportsErrorsOnStandardError) {
     std::ofstream(script) << "echo hi\nnope\n";
     std::string command = std::string(TULVARO_HOST_BINARY) + " --device " + (dir / "dev").string() +
                           " --script " + script.string() + " 2>" + (dir / "err").string();
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[256] = {};
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    int status = ::pclose(pipe);
-    EXPECT_EQ(out, "hi\n");
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    test::ShellResult run = test::runShell(command);
+    EXPECT_EQ(run.out, "hi\n");
+    EXPECT_EQ(run.status, 1);
     std::ifstream errFile(dir / "err");
     std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(err.find("s.txt:2: unknown command 'nope'"), std::string::npos) << err;
@@ -211,13 +203,9 @@ TEST(HostBinary, InteractiveModeRunsTheClockAndPrintsTheScreenAfterEachCommand) 
     std::string command = "(printf 'frames 120\\necho marker\\n'; sleep 1) | " +
                           std::string(TULVARO_HOST_BINARY) + " --device " + (dir / "dev").string() +
                           " --fps 400";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    std::string out;
-    while (std::fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    EXPECT_EQ(WEXITSTATUS(::pclose(pipe)), 0);
+    test::ShellResult run = test::runShell(command);
+    const std::string& out = run.out;
+    EXPECT_EQ(run.status, 0);
     EXPECT_NE(out.find("> "), std::string::npos);
     auto marker = out.find("marker");
     ASSERT_NE(marker, std::string::npos) << out;
