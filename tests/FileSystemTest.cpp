@@ -473,19 +473,28 @@ TEST_F(FileSystemTest, SaveSyncsTheFileBeforeNamingItAndTheFolderAfter) {
         const char* what;
         bool oldFile;
         bool unnamedFiles;
+        // Saved in the steps a download's worker takes (stage, then place) rather than by close.
+        bool staged;
         Calls expected;
     };
     const Case cases[] = {
-        {"new file", false, true, {"openUnnamed", "write", "fsync", "link", "syncFolder"}},
+        {"new file", false, true, false, {"openUnnamed", "write", "fsync", "link", "syncFolder"}},
         // Linking over the old file fails; a hidden name beside it is then renamed over it.
         {"over an old file",
          true,
          true,
+         false,
          {"openUnnamed", "write", "fsync", "link", "link", "rename", "syncFolder"}},
         {"no unnamed files",
          true,
          false,
+         false,
          {"openUnnamed", "openNamed", "write", "fsync", "rename", "syncFolder"}},
+        {"staged and placed",
+         true,
+         true,
+         true,
+         {"openUnnamed", "write", "fsync", "link", "rename", "syncFolder"}},
     };
     fs::path folder = host("/storage/emulated/0/Kalvex");
     for (const Case& c : cases) {
@@ -499,9 +508,19 @@ TEST_F(FileSystemTest, SaveSyncsTheFileBeforeNamingItAndTheFolderAfter) {
             calls.failures["openUnnamed"] = EOPNOTSUPP;
         FileStream stream;
         stream.setCalls(calls);
-        ASSERT_TRUE(stream.open(fileSystem.file("/storage/emulated/0/Kalvex/a.swf"), FileMode::Write));
-        ASSERT_TRUE(stream.write(bytesOf("new")));
-        ASSERT_TRUE(stream.close());
+        FileReference file = fileSystem.file("/storage/emulated/0/Kalvex/a.swf");
+        if (c.staged) {
+            ASSERT_TRUE(stream.openToWrite(file));
+            ASSERT_TRUE(stream.write(bytesOf("new")));
+            ASSERT_TRUE(stream.stage());
+            Result<void> placed = stream.place();
+            ASSERT_TRUE(placed);
+            stream.traceSave(placed);
+        } else {
+            ASSERT_TRUE(stream.open(file, FileMode::Write));
+            ASSERT_TRUE(stream.write(bytesOf("new")));
+            ASSERT_TRUE(stream.close());
+        }
         EXPECT_EQ(calls.made, c.expected);
         EXPECT_EQ(readHost(folder / "a.swf"), "new");
         EXPECT_EQ(fs::status(folder / "a.swf").permissions() & fs::perms::all,

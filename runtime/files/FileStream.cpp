@@ -318,9 +318,6 @@ Result<void> FileStream::stage() {
             return linked.release_error();
         }
     }
-    // Best effort, as after any rename: the hidden name on the disk, so that after a power cut
-    // either the old file stands, with a leftover the next save removes, or the new one.
-    calls_->syncFolder(target_.parent_path().c_str());
     return {};
 }
 
@@ -337,6 +334,9 @@ Result<void> FileStream::place() {
     // leftover.
     ::close(descriptor_);
     descriptor_ = -1;
+    // Best effort, as after every rename: the new name survives a power cut. Before it lands, the
+    // old file stands, with a leftover that the next save removes.
+    calls_->syncFolder(target_.parent_path().c_str());
     return {};
 }
 

@@ -51,17 +51,17 @@ public:
     Result<void> write(std::span<const std::uint8_t> bytes);
     Result<void> close();
 
-    // The steps of a save whose writing and flush run off the loop thread. None of them traces:
-    // once the last is done, the owner traces the outcome on the loop thread with traceSave().
-    // openToWrite(), write() and stage() may run on another thread; place() runs on the loop
-    // thread, so that saves of one file are put in place in the order the loop sees them end.
+    // The steps of a save that runs off the loop thread, one thread at a time. None of them
+    // traces: once the last is done, the owner traces the outcome on the loop thread with
+    // traceSave().
     //
     // Opens as open() does for writing.
     Result<void> openToWrite(const FileReference& file);
-    // The written file on the disk under a hidden name beside the target, the name on the disk
-    // too. A failure discards the file.
+    // The written file flushed to the disk and given a hidden name beside the target. A failure
+    // discards the file.
     Result<void> stage();
-    // The staged file renamed over the target in one step. A failure discards the file.
+    // The staged file renamed over the target in one step, and the folder synced after. A failure
+    // discards the file.
     Result<void> place();
     // Gives up the file being written or staged: nothing of it stays.
     void discardWrite() { discard(); }
