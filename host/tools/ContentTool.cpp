@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
+#include "host/tools/Subcommands.h"
 #include "page/DigestManifest.h"
 #include "page/MoviePaths.h"
 #include "page/Quality.h"
@@ -400,19 +401,5 @@ int serve(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "generate")
-        return generate(args);
-    if (command == "check")
-        return check(args);
-    if (command == "serve")
-        return serve(args);
-    std::cerr << kUsage;
-    return 2;
+    return runSubcommand(argc, argv, kUsage, {{"generate", generate}, {"check", check}, {"serve", serve}});
 }

@@ -4,6 +4,7 @@
 //   SwfTool info FILE
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
+#include "host/tools/Subcommands.h"
 #include "runtime/movie/SwfReader.h"
 
 #include <charconv>
@@ -125,17 +126,5 @@ int info(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "write")
-        return write(args);
-    if (command == "info")
-        return info(args);
-    std::cerr << kUsage;
-    return 2;
+    return runSubcommand(argc, argv, kUsage, {{"write", write}, {"info", info}});
 }
