@@ -1,17 +1,16 @@
 #include "host/HostOptions.h"
 
-#include <charconv>
+#include "host/ParseNumber.h"
 
 namespace tulvaro::host {
 
 namespace {
 
 bool parsePositive(const std::string& text, int& out) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value <= 0)
+    std::optional<int> value = parseNumber<int>(text);
+    if (!value || *value <= 0)
         return false;
-    out = value;
+    out = *value;
     return true;
 }
 

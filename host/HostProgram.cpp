@@ -3,6 +3,7 @@
 #include "host/DisplayPrinter.h"
 #include "host/HostSetup.h"
 #include "host/ObjectPath.h"
+#include "host/ParseNumber.h"
 #include "host/ScreenCommands.h"
 #include "runtime/loop/Notifier.h"
 #include "runtime/platform/Application.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -47,8 +47,11 @@ std::string withoutComment(const std::string& line) {
 }
 
 bool parseCount(const std::string& text, long& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+    std::optional<long> count = parseNumber<long>(text);
+    if (!count || *count < 0)
+        return false;
+    out = *count;
+    return true;
 }
 
 // A command line split into its first word and the rest, comments and outer white space gone.

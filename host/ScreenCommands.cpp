@@ -1,12 +1,12 @@
 #include "host/ScreenCommands.h"
 
 #include "host/ObjectPath.h"
+#include "host/ParseNumber.h"
 #include "runtime/platform/Runtime.h"
 #include "runtime/screen/HitTest.h"
 #include "runtime/screen/StageCanvas.h"
 #include "runtime/screen/TouchScreen.h"
 
-#include <charconv>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -21,11 +21,10 @@ std::optional<std::vector<int>> numbers(const std::string& text, std::size_t cou
     std::vector<int> values;
     std::string word;
     while (in >> word) {
-        int value = 0;
-        auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (ec != std::errc() || end != word.data() + word.size())
+        std::optional<int> value = parseNumber<int>(word);
+        if (!value)
             return std::nullopt;
-        values.push_back(value);
+        values.push_back(*value);
     }
     if (values.size() != count)
         return std::nullopt;

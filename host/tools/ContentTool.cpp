@@ -3,6 +3,7 @@
 //   tulvaro-content check DIR
 //   tulvaro-content serve DIR [--port N] [--rate KIB]
 #include "catalogue/Catalogue.h"
+#include "host/ParseNumber.h"
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
 #include "host/tools/Subcommands.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -179,14 +179,6 @@ int check(const std::vector<std::string>& args) {
     return 0;
 }
 
-template <typename Number> std::optional<Number> parseNumber(const std::string& text) {
-    Number value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // The file under root that a request path names, or nothing when it names none or would leave
 // root: by a ".." above it, or by a link that points elsewhere.
 std::optional<fs::path> fileUnder(const fs::path& root, const std::string& requestPath) {
@@ -296,12 +288,12 @@ int serve(const std::vector<std::string>& args) {
             return fail(option + " needs a value");
         const std::string& value = args[i + 1];
         if (option == "--port") {
-            auto number = parseNumber<int>(value);
+            auto number = host::parseNumber<int>(value);
             if (!number || *number < 1 || *number > 65535)
                 return fail("--port needs a port from 1 to 65535, not " + value);
             port = *number;
         } else if (option == "--rate") {
-            auto kib = parseNumber<std::size_t>(value);
+            auto kib = host::parseNumber<std::size_t>(value);
             if (!kib || *kib < 1 || *kib > (std::size_t{1} << 30))
                 return fail("--rate needs KiB per second above 0, not " + value);
             bytesPerSecond = *kib * 1024;

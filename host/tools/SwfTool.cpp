@@ -2,12 +2,12 @@
 //   SwfTool write OUT --frames N [--label FRAME:NAME]... [--class NAME] [--rate R]
 //                     [--compress none|zlib|lzma] [--pad BYTES] [--seed TEXT]
 //   SwfTool info FILE
+#include "host/ParseNumber.h"
 #include "host/authoring/PseudoRandomBytes.h"
 #include "host/authoring/SwfWriter.h"
 #include "host/tools/Subcommands.h"
 #include "runtime/movie/SwfReader.h"
 
-#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -22,14 +22,6 @@ namespace {
 constexpr const char* kUsage = "usage: SwfTool write OUT --frames N [--label FRAME:NAME]... [--class NAME] "
                                "[--rate R] [--compress none|zlib|lzma] [--pad BYTES] [--seed TEXT]\n"
                                "       SwfTool info FILE\n";
-
-template <typename Number> std::optional<Number> parseNumber(const std::string& text) {
-    Number value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 int fail(const std::string& message) {
     std::cerr << "SwfTool: " << message << '\n';
@@ -50,20 +42,20 @@ int write(const std::vector<std::string>& args) {
             return fail(option + " needs a value");
         const std::string& value = args[i + 1];
         if (option == "--frames") {
-            frames = parseNumber<int>(value);
+            frames = host::parseNumber<int>(value);
             if (!frames || *frames < 1 || *frames > 0xffff)
                 return fail("--frames needs a count from 1 to 65535, not " + value);
             spec.frameCount = *frames;
         } else if (option == "--label") {
             auto colon = value.find(':');
-            std::optional<int> frame = parseNumber<int>(value.substr(0, colon));
+            std::optional<int> frame = host::parseNumber<int>(value.substr(0, colon));
             if (colon == std::string::npos || !frame || *frame < 1)
                 return fail("--label needs FRAME:NAME, not " + value);
             spec.labels.emplace(*frame, value.substr(colon + 1));
         } else if (option == "--class") {
             spec.documentClass = value;
         } else if (option == "--rate") {
-            std::optional<double> rate = parseNumber<double>(value);
+            std::optional<double> rate = host::parseNumber<double>(value);
             if (!rate || *rate < 0 || *rate >= 256)
                 return fail("--rate needs frames per second below 256, not " + value);
             spec.frameRate = *rate;
@@ -77,7 +69,7 @@ int write(const std::vector<std::string>& args) {
             else
                 return fail("--compress needs none, zlib or lzma, not " + value);
         } else if (option == "--pad") {
-            std::optional<std::size_t> size = parseNumber<std::size_t>(value);
+            std::optional<std::size_t> size = host::parseNumber<std::size_t>(value);
             if (!size || *size > kMaxMovieBytes / 2)
                 return fail("--pad needs a byte count, not " + value);
             padSize = *size;
